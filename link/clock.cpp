@@ -1,0 +1,8 @@
+#include "link/clock.h"
+
+#include <thread>
+
+void SleepClock::pause(std::chrono::microseconds duration)
+{
+    std::this_thread::sleep_for(duration);
+}

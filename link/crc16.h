@@ -1,0 +1,8 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// CRC-16 of Modbus RTU (Modbus over Serial Line V1.02, 6.2.2): reflected
+// polynomial 0xA001, initial value 0xFFFF; it goes on the line low byte first.
+std::uint16_t modbusCrc16(const std::uint8_t *data, std::size_t size);

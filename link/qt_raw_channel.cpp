@@ -1,0 +1,111 @@
+#include "link/qt_raw_channel.h"
+
+#include "link/protocol.h"
+
+#include <QString>
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <cerrno>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+#define RAW_CHANNEL_POSIX 1
+#endif
+
+QtRawChannel::~QtRawChannel()
+{
+    close();
+}
+
+bool QtRawChannel::open(const std::string &name, std::string *error)
+{
+    m_port.setPortName(QString::fromStdString(name));
+    m_port.setBaudRate(protocol::kBaudRate);
+    m_port.setDataBits(QSerialPort::Data8);
+    m_port.setParity(QSerialPort::NoParity);
+    m_port.setStopBits(QSerialPort::OneStop);
+    m_port.setFlowControl(QSerialPort::NoFlowControl);
+    // Read-write, as the device answers on the same line; nothing here reads.
+    if (!m_port.open(QIODevice::ReadWrite)) {
+        if (error != nullptr)
+            *error = m_port.errorString().toStdString();
+        return false;
+    }
+    // Whatever was written to the line while nobody held it is stale.
+    m_port.clear(QSerialPort::AllDirections);
+    if (!drain()) {
+        if (error != nullptr)
+            *error = "the port did not take its output";
+        m_port.close();
+        return false;
+    }
+    return true;
+}
+
+bool QtRawChannel::writeByte(std::uint8_t byte)
+{
+    if (!m_port.isOpen())
+        return false;
+#ifdef RAW_CHANNEL_POSIX
+    // Straight to the descriptor: QSerialPort's write() buffers and reports
+    // success even when the far end is gone, and its flush() takes a full
+    // buffer (EAGAIN) for a removed device.
+    const int fd = static_cast<int>(m_port.handle());
+    for (;;) {
+        const ssize_t written = ::write(fd, &byte, 1);
+        if (written == 1)
+            return true;
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            return false;
+        pollfd pfd{fd, POLLOUT, 0};
+        const int ready = ::poll(&pfd, 1, static_cast<int>(kStallTimeout.count()));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0 || (pfd.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0)
+            return false;
+    }
+#else
+    const char c = static_cast<char>(byte);
+    if (m_port.write(&c, 1) != 1)
+        return false;
+    return m_port.waitForBytesWritten(static_cast<int>(kStallTimeout.count()));
+#endif
+}
+
+bool QtRawChannel::isOpen() const
+{
+    return m_port.isOpen();
+}
+
+bool QtRawChannel::drain()
+{
+    if (!m_port.isOpen())
+        return false;
+#ifdef RAW_CHANNEL_POSIX
+    const int fd = static_cast<int>(m_port.handle());
+    while (::tcdrain(fd) != 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return true;
+#else
+    return m_port.bytesToWrite() == 0 ||
+           m_port.waitForBytesWritten(static_cast<int>(kStallTimeout.count()));
+#endif
+}
+
+void QtRawChannel::close()
+{
+    if (m_port.isOpen())
+        m_port.close();
+}
+
+std::unique_ptr<RawChannel> QtPortOpener::open(const std::string &name, std::string *error)
+{
+    auto channel = std::make_unique<QtRawChannel>();
+    if (!channel->open(name, error))
+        return nullptr;
+    return channel;
+}

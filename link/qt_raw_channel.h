@@ -1,0 +1,34 @@
+#pragma once
+
+#include "link/raw_channel.h"
+
+#include <QSerialPort>
+
+#include <chrono>
+
+// The raw channel on a real serial port: 115200 baud, 8 data bits, no
+// parity, 1 stop bit, no flow control, the same framing as the Modbus channel.
+class QtRawChannel : public RawChannel {
+public:
+    QtRawChannel() = default;
+    ~QtRawChannel() override;
+
+    bool open(const std::string &name, std::string *error);
+
+    bool writeByte(std::uint8_t byte) override;
+    bool isOpen() const override;
+    bool drain() override;
+    void close() override;
+
+    // Longer than a full kernel buffer takes to drain at 115200 baud, so
+    // only a port that stopped taking bytes counts as lost.
+    static constexpr std::chrono::milliseconds kStallTimeout{5000};
+
+private:
+    QSerialPort m_port;
+};
+
+class QtPortOpener : public PortOpener {
+public:
+    std::unique_ptr<RawChannel> open(const std::string &name, std::string *error) override;
+};

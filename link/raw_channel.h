@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// The program's write-only handle of the serial port.
+class RawChannel {
+public:
+    virtual ~RawChannel() = default;
+    // False when the byte could not be handed to the port (closed, removed, stuck).
+    virtual bool writeByte(std::uint8_t byte) = 0;
+    virtual bool isOpen() const = 0;
+    // Waits until everything written has left; false if the port failed meanwhile.
+    virtual bool drain() = 0;
+    // Closing a closed channel does nothing.
+    virtual void close() = 0;
+};
+
+class PortOpener {
+public:
+    virtual ~PortOpener() = default;
+    // Null when the port can't be opened; *error then says why.
+    virtual std::unique_ptr<RawChannel> open(const std::string &name, std::string *error) = 0;
+};

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "interface_with_modbus/program.h"
+#include "tests/support/fake_modbus.h"
+#include "tests/support/fakes.h"
+#include "window/keys.h"
+#include "window/main_window.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <map>
+
+// The real window with its two dialogs answered by the test.
+class TestWindow : public MainWindow {
+public:
+    using MainWindow::MainWindow;
+    void message(const std::string &text) override { messages.push_back(text); }
+    std::string chooseImageFile() override
+    {
+        if (answers.empty())
+            return {};
+        std::string next = answers.front();
+        answers.pop_front();
+        return next;
+    }
+    std::vector<std::string> messages;
+    std::deque<std::string> answers;
+};
+
+// The program on the real window, with fake port, Modbus and clock.
+class ProgramHarness {
+public:
+    ProgramHarness()
+        : window(ports),
+          program(window, clock, opener, modbus, [this] { return refreshedPorts; })
+    {
+        window.setEventHandler([this](const std::string &key) { program.dispatch(key); });
+    }
+
+    QWidget *control(const std::string &key) const
+    {
+        auto *widget = window.findChild<QWidget *>(QString::fromStdString(key));
+        EXPECT_NE(widget, nullptr) << key;
+        return widget;
+    }
+    bool enabled(const std::string &key) const { return control(key)->isEnabled(); }
+    int progress(const std::string &key) const
+    {
+        return static_cast<QProgressBar *>(control(key))->value();
+    }
+    void click(const std::string &key) { static_cast<QPushButton *>(control(key))->click(); }
+
+    // Every control's enabled state and every text the operator can see.
+    std::map<std::string, std::string> snapshot() const
+    {
+        std::map<std::string, std::string> out;
+        for (const char *key : {keys::kPortSelector, keys::kRefresh, keys::kConnect,
+                                keys::kFileField, keys::kChooseFile, keys::kLoadImage,
+                                keys::kSendImage, keys::kLine1, keys::kLine2, keys::kSendText,
+                                keys::kPercent, keys::kPreviewLine1, keys::kPreviewLine2})
+            out[key] = std::string(enabled(key) ? "on:" : "off:") + window.text(key);
+        out["barimg"] = std::to_string(progress(keys::kConversionBar));
+        out["bar"] = std::to_string(progress(keys::kUploadBar));
+        return out;
+    }
+
+    void connect()
+    {
+        click(keys::kConnect);
+        ASSERT_TRUE(program.b);
+    }
+
+    // A 342 x 134 picture with a few colours, written as a real PNG file.
+    std::string writePicture(const std::string &name, int width = 342, int height = 134)
+    {
+        QImage image(width, height, QImage::Format_RGB32);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                image.setPixel(x, y, qRgb((x * 7) % 256, (y * 3) % 256, (x + y) % 4 * 60));
+        const std::string path = dir.path().toStdString() + "/" + name;
+        EXPECT_TRUE(image.save(QString::fromStdString(path), "PNG"));
+        return path;
+    }
+
+    void chooseAndLoad(const std::string &path)
+    {
+        window.answers.push_back(path);
+        click(keys::kChooseFile);
+        click(keys::kLoadImage);
+    }
+
+    QTemporaryDir dir;
+    std::vector<std::string> ports{"/dev/ttyUSB0", "/dev/ttyUSB1"};
+    std::vector<std::string> refreshedPorts{"/dev/ttyUSB1", "/dev/ttyACM0"};
+    FakeClock clock;
+    FakePortOpener opener;
+    FakeModbusOpener modbus;
+    TestWindow window;
+    Program program;
+};
+
+class ProgramFixture : public testing::Test, public ProgramHarness {};
