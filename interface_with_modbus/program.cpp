@@ -5,6 +5,7 @@
 #include "interface_with_modbus/control_sets.h"
 #include "interface_with_modbus/messages.h"
 #include "link/serial_port_connect.h"
+#include "text/messages.h"
 #include "text/register_block.h"
 #include "text/text_send.h"
 #include "window/keys.h"

@@ -2,7 +2,9 @@
 #include "link/protocol.h"
 #include "tests/interface_with_modbus/program_fixture.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -63,7 +65,10 @@ TEST_F(Handlers, KeyPressesMirrorIntoThePreview)
     connect();
     auto *line1 = static_cast<QLineEdit *>(control(keys::kLine1));
     auto *line2 = static_cast<QLineEdit *>(control(keys::kLine2));
-    QTest::keyClicks(line1, QStringLiteral("Olá"));
+    QTest::keyClicks(line1, QStringLiteral("Ol"));
+    EXPECT_EQ(window.text(keys::kPreviewLine1), "Ol");
+    QKeyEvent accented(QEvent::KeyPress, Qt::Key_Aacute, Qt::NoModifier, QStringLiteral("á"));
+    QApplication::sendEvent(line1, &accented);
     EXPECT_EQ(window.text(keys::kPreviewLine1), "Olá");
     QTest::keyClick(line1, Qt::Key_Backspace);
     EXPECT_EQ(window.text(keys::kPreviewLine1), "Ol");

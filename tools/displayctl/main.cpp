@@ -4,10 +4,12 @@
 #include "image/render.h"
 #include "image/start_command.h"
 #include "image/upload.h"
+#include "interface_with_modbus/messages.h"
 #include "link/protocol.h"
 #include "link/qt_raw_channel.h"
 #include "link/serial_port_connect.h"
 #include "text/libmodbus_channel.h"
+#include "text/messages.h"
 #include "text/register_block.h"
 #include "text/text_send.h"
 
@@ -129,7 +131,7 @@ int sendImage(const std::vector<std::string> &args)
                            [](const std::string &text) { std::cerr << text << '\n'; }))
         return kFailed;
     if (!writeStartCommand(channel.get()) || !channel->drain())
-        return fail("Porta desconectada.");
+        return fail(messages::kPortLost);
     clock.pause(kSettleAfterCommand);
 
     TerminalProgress progress;
@@ -140,7 +142,7 @@ int sendImage(const std::vector<std::string> &args)
     progress.finish();
     // Closing must not cut off what is still on its way out.
     if (!sent || !channel->drain())
-        return fail("Porta desconectada.");
+        return fail(messages::kPortLost);
     channel->close();
     return kOk;
 }
@@ -152,14 +154,12 @@ int sendText(const std::vector<std::string> &args)
     TextRegisters registers{};
     std::string unsupported;
     if (!textRegisters(args[1], args[2], &registers, &unsupported))
-        return fail("O texto contém caracteres que o dispositivo não pode exibir: " +
-                    unsupported + "\nNada foi enviado.");
+        return fail(messages::unsupportedCharacters(unsupported));
     LibmodbusOpener opener;
     std::string error;
     auto channel = opener.open(args[0], &error);
     if (!channel)
-        return fail("Não foi possível abrir a porta " + args[0] + " para enviar o texto (" +
-                    error + ").");
+        return fail(messages::modbusOpenFailed(args[0], error));
     SleepClock clock;
     std::string message;
     if (!sendTextRegisters(*channel, registers, clock, &message))

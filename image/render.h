@@ -1,0 +1,20 @@
+#pragma once
+
+#include "link/protocol.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// What the device shows for a transfer image: each pixel takes the blue,
+// green, red and alpha bytes of its palette entry. rows * cols * 4 bytes,
+// blue first; empty when the transfer image is shorter than 1024 + rows * cols.
+std::vector<std::uint8_t> renderTransferImage(const std::vector<std::uint8_t> &transfer,
+                                              int rows = protocol::kImageHeight,
+                                              int cols = protocol::kImageWidth);
+
+// Writes the rendered 342 x 134 picture as a 4-channel PNG file, whatever the
+// extension of path. On failure returns false and, when error is given, puts
+// the operator's message there.
+bool writeRenderedPng(const std::vector<std::uint8_t> &transfer, const std::string &path,
+                      std::string *error = nullptr);

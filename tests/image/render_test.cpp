@@ -1,0 +1,89 @@
+#include "image/render.h"
+
+#include "image/conversion.h"
+#include "image/messages.h"
+#include "tests/image/png_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+
+#include <algorithm>
+#include <random>
+#include <set>
+
+namespace {
+
+// A picture of the given number of colours, no two of them with the same key.
+Picture randomPicture(int channels, int colours) {
+    std::mt19937 random(7);
+    std::vector<std::uint8_t> palette;
+    std::set<int> keys;
+    while (keys.size() < std::size_t(colours)) {
+        std::uint8_t colour[4] = {std::uint8_t(random()), std::uint8_t(random()),
+                                  std::uint8_t(random()), std::uint8_t(random())};
+        const int key =
+            3 * colour[0] + 7 * colour[1] + 9 * colour[2] + (channels == 4 ? colour[3] : 0);
+        if (keys.insert(key).second)
+            palette.insert(palette.end(), colour, colour + channels);
+    }
+    Picture picture{134, 342, channels, {}};
+    for (int i = 0; i < 134 * 342; ++i) {
+        const std::size_t c = random() % std::size_t(colours);
+        picture.pixels.insert(picture.pixels.end(), palette.begin() + std::ptrdiff_t(c * channels),
+                              palette.begin() + std::ptrdiff_t((c + 1) * channels));
+    }
+    return picture;
+}
+
+TEST(Render, GivesBackAPictureOf256OrFewerColoursExactly) {
+    const Picture picture = randomPicture(4, 256);
+    EXPECT_EQ(renderTransferImage(convertPicture(picture)), picture.pixels);
+}
+
+TEST(Render, ThreeChannelPicturesComeBackOpaque) {
+    const Picture picture = randomPicture(3, 40);
+    const auto pixels = renderTransferImage(convertPicture(picture));
+    ASSERT_EQ(pixels.size(), 134u * 342u * 4u);
+    for (std::size_t i = 0; i < 134u * 342u; ++i) {
+        ASSERT_EQ(pixels[4 * i], picture.pixels[3 * i]);
+        ASSERT_EQ(pixels[4 * i + 1], picture.pixels[3 * i + 1]);
+        ASSERT_EQ(pixels[4 * i + 2], picture.pixels[3 * i + 2]);
+        ASSERT_EQ(pixels[4 * i + 3], 255);
+    }
+}
+
+TEST(Render, SmallPicturesAndShortInput) {
+    const Picture picture{1, 2, 3, {1, 2, 3, 4, 5, 6}};
+    EXPECT_EQ(renderTransferImage(convertPicture(picture), 1, 2),
+              (std::vector<std::uint8_t>{1, 2, 3, 255, 4, 5, 6, 255}));
+    EXPECT_TRUE(renderTransferImage(std::vector<std::uint8_t>(1024 + 45827)).empty());
+}
+
+TEST(Render, WritesAPngThatDecodesToTheRenderedPixels) {
+    png_fixture::TempDir dir;
+    const auto transfer = convertPicture(randomPicture(4, 300));
+    const std::string path = dir.file("preview.out"); // PNG whatever the extension
+    std::string error;
+    ASSERT_TRUE(writeRenderedPng(transfer, path, &error)) << error;
+    const cv::Mat decoded = cv::imread(path, cv::IMREAD_UNCHANGED);
+    ASSERT_EQ(decoded.type(), CV_8UC4);
+    ASSERT_EQ(decoded.rows, 134);
+    ASSERT_EQ(decoded.cols, 342);
+    const auto expected = renderTransferImage(transfer);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), decoded.ptr<std::uint8_t>(0)));
+}
+
+TEST(Render, RefusesToWriteABadTransferImageOrToAnImpossiblePath) {
+    png_fixture::TempDir dir;
+    std::string error;
+    EXPECT_FALSE(writeRenderedPng(std::vector<std::uint8_t>(100), dir.file("a.png"), &error));
+    EXPECT_EQ(error, messages::kBadTransferImageMessage);
+    const auto transfer = convertPicture(randomPicture(3, 3));
+    EXPECT_FALSE(writeRenderedPng(transfer, dir.file("missing/dir/a.png"), &error));
+    EXPECT_EQ(error, messages::kCannotWritePngMessage);
+    EXPECT_FALSE(writeRenderedPng(transfer, dir.file("missing/dir/a.png")));
+}
+
+} // namespace

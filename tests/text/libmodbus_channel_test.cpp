@@ -1,0 +1,195 @@
+#include "text/libmodbus_channel.h"
+
+#include "link/clock.h"
+#include "link/crc16.h"
+#include "link/protocol.h"
+#include "tests/support/fakes.h"
+#include "tests/support/modbus_slave.h"
+#include "tests/support/pty_pair.h"
+#include "text/messages.h"
+#include "text/register_block.h"
+#include "text/text_send.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <ostream>
+#include <string>
+#include <sys/ioctl.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace std::chrono_literals;
+using testing::HasSubstr;
+using Request = ModbusSlave::Request;
+
+namespace {
+
+const Request kTextWrite{protocol::kWriteSingleRegister, protocol::kTextWriteRegister};
+const Request kBlockWrite{protocol::kWriteMultipleRegisters, protocol::kTextBlockRegister};
+const Request kImageModeWrite{protocol::kWriteSingleRegister, protocol::kImageModeRegister};
+
+// The device's echo of the start-of-image command, as the raw channel leaves it unread.
+std::vector<std::uint8_t> startOfImageEcho()
+{
+    std::vector<std::uint8_t> frame = {
+        protocol::kSlaveAddress,
+        protocol::kWriteSingleRegister,
+        static_cast<std::uint8_t>(protocol::kImageModeRegister >> 8),
+        static_cast<std::uint8_t>(protocol::kImageModeRegister & 0xFF),
+        static_cast<std::uint8_t>(protocol::kImageModeValue >> 8),
+        static_cast<std::uint8_t>(protocol::kImageModeValue & 0xFF)};
+    const std::uint16_t crc = modbusCrc16(frame.data(), frame.size());
+    frame.push_back(static_cast<std::uint8_t>(crc & 0xFF));
+    frame.push_back(static_cast<std::uint8_t>(crc >> 8));
+    return frame;
+}
+
+// Polls until the tty's input queue holds at least count bytes, without reading them.
+bool waitForPendingInput(const std::string &tty, int count)
+{
+    const int fd = ::open(tty.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    int pending = 0;
+    while (ioctl(fd, FIONREAD, &pending) == 0 && pending < count &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    ::close(fd);
+    return pending >= count;
+}
+
+TextRegisters sampleRegisters()
+{
+    TextRegisters registers{};
+    EXPECT_TRUE(
+        textRegisters("Olá, mundo! Ação 1234567890 çÇ", "Segunda linha", &registers, nullptr));
+    return registers;
+}
+
+class LibmodbusChannelTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        m_channel = LibmodbusOpener().open(m_pty.programEnd(), &error);
+        ASSERT_NE(m_channel, nullptr) << error;
+    }
+
+    void expectTextInSlave(const TextRegisters &registers)
+    {
+        EXPECT_EQ(m_slave.registerValue(protocol::kTextWriteRegister), protocol::kTextWriteValue);
+        EXPECT_EQ(m_slave.registerValues(protocol::kTextBlockRegister, registers.size()),
+                  std::vector<std::uint16_t>(registers.begin(), registers.end()));
+    }
+
+    PtyPair m_pty;
+    ModbusSlave m_slave{m_pty.deviceEnd()};
+    std::unique_ptr<ModbusChannel> m_channel;
+};
+
+TEST_F(LibmodbusChannelTest, SendWritesTextWriteValueFirstThenTheBlock)
+{
+    const TextRegisters registers = sampleRegisters();
+    SleepClock clock;
+    std::string message;
+
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(sendTextRegisters(*m_channel, registers, clock, &message)) << message;
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    RecordProperty(
+        "send_ms",
+        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()));
+
+    EXPECT_EQ(m_slave.requests(), (std::vector<Request>{kTextWrite, kBlockWrite}));
+    expectTextInSlave(registers);
+}
+
+TEST_F(LibmodbusChannelTest, StrayEchoOnTheLineIsNotTakenForTheAnswer)
+{
+    m_slave.sendRaw(startOfImageEcho());
+    ASSERT_TRUE(waitForPendingInput(m_pty.programEnd(), 8));
+
+    const TextRegisters registers = sampleRegisters();
+    FakeClock clock;
+    std::string message;
+    ASSERT_TRUE(sendTextRegisters(*m_channel, registers, clock, &message)) << message;
+
+    EXPECT_EQ(m_slave.requests(), (std::vector<Request>{kTextWrite, kBlockWrite}));
+    expectTextInSlave(registers);
+}
+
+TEST_F(LibmodbusChannelTest, ClosedChannelRefusesRequests)
+{
+    m_channel->close();
+    m_channel->close();
+    std::string error;
+    EXPECT_FALSE(m_channel->writeRegister(protocol::kTextWriteRegister, 1, &error));
+    EXPECT_EQ(error, messages::kModbusChannelClosed);
+}
+
+struct Misbehaviour {
+    const char *name;
+    ModbusSlave::Mode mode;
+    std::vector<Request> requests; // only an unanswered request goes out twice
+    const char *reason;
+};
+
+void PrintTo(const Misbehaviour &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class LibmodbusChannelFailure : public LibmodbusChannelTest,
+                                public testing::WithParamInterface<Misbehaviour> {};
+
+TEST_P(LibmodbusChannelFailure, ReportsTheFirstWriteAndStops)
+{
+    const Misbehaviour &c = GetParam();
+    m_slave.setMode(c.mode);
+    FakeClock clock;
+    std::string message;
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(sendTextRegisters(*m_channel, sampleRegisters(), clock, &message));
+    // Bound against a hang, far above the 2 x 0.3 s of a repeated request.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+
+    EXPECT_THAT(message, HasSubstr("registrador 12901"));
+    EXPECT_THAT(message, HasSubstr(c.reason));
+
+    // A healthy request afterwards: the line is FIFO, so once it arrived the
+    // slave has seen everything the failed send put out, and the channel recovered.
+    m_slave.setMode(ModbusSlave::Mode::Answer);
+    std::string error;
+    ASSERT_TRUE(m_channel->writeRegister(protocol::kImageModeRegister, 1, &error)) << error;
+    std::vector<Request> expected = c.requests;
+    expected.push_back(kImageModeWrite);
+    EXPECT_EQ(m_slave.requests(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LibmodbusChannel, LibmodbusChannelFailure,
+    testing::Values(
+        Misbehaviour{"Silent",
+                     ModbusSlave::Mode::Silent,
+                     {kTextWrite, kTextWrite},
+                     messages::kModbusNoAnswer},
+        Misbehaviour{
+            "Exception", ModbusSlave::Mode::Exception, {kTextWrite}, messages::kModbusRefused},
+        Misbehaviour{
+            "Garbled", ModbusSlave::Mode::Garbled, {kTextWrite}, messages::kModbusBadAnswer}),
+    [](const testing::TestParamInfo<Misbehaviour> &info) { return std::string(info.param.name); });
+
+TEST(LibmodbusOpener, MissingPortGivesNullAndTheReason)
+{
+    std::string error;
+    EXPECT_EQ(LibmodbusOpener().open("/dev/no-such-serial-port", &error), nullptr);
+    EXPECT_THAT(error, HasSubstr("No such file"));
+}
+
+} // namespace

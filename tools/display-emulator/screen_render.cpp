@@ -1,0 +1,49 @@
+#include "tools/display-emulator/screen_render.h"
+
+#include "image/render.h"
+#include "link/protocol.h"
+
+#include <QFont>
+#include <QPainter>
+#include <QStringList>
+
+namespace {
+
+void drawPicture(QImage *screen, const std::vector<std::uint8_t> &transfer) {
+    const std::vector<std::uint8_t> bgra = renderTransferImage(transfer);
+    if (bgra.empty())
+        return;
+    for (int row = 0; row < protocol::kImageHeight; ++row) {
+        auto *line = reinterpret_cast<QRgb *>(screen->scanLine(row));
+        const std::uint8_t *pixel = bgra.data() + std::size_t(row) * protocol::kImageWidth * 4;
+        // The device has no use for the palette's alpha byte.
+        for (int col = 0; col < protocol::kImageWidth; ++col, pixel += 4)
+            line[col] = qRgb(pixel[2], pixel[1], pixel[0]);
+    }
+}
+
+void drawLine(QPainter *painter, int top, const std::string &text) {
+    const QRect box(0, top, protocol::kImageWidth, kScreenLineHeight);
+    painter->drawText(box, Qt::AlignCenter, QString::fromStdString(text));
+}
+
+} // namespace
+
+QImage renderScreen(const std::vector<std::uint8_t> &transfer, const std::string &line1,
+                    const std::string &line2) {
+    const int height = protocol::kImageHeight + 2 * kScreenTextTop + 2 * kScreenLineHeight;
+    QImage screen(protocol::kImageWidth, height, QImage::Format_RGB32);
+    screen.fill(Qt::black);
+    drawPicture(&screen, transfer);
+
+    QPainter painter(&screen);
+    QFont font;
+    font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+    font.setPixelSize(16);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    const int top = protocol::kImageHeight + kScreenTextTop;
+    drawLine(&painter, top, line1);
+    drawLine(&painter, top + kScreenLineHeight, line2);
+    return screen;
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+// Shows the emulated screen, enlarged so that its pixels can be told apart.
+class ScreenWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit ScreenWindow(const QString &portPath, QWidget *parent = nullptr);
+
+    void showScreen(const QImage &screen);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QImage m_screen;
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The emulator's end of the serial line, raw 115200 8N1 without flow
+// control: a port it was given, or a pseudo-terminal of its own whose other
+// end a program connects to.
+class SerialLine {
+public:
+    enum class ReadResult { Data, Nothing, Lost };
+
+    static std::unique_ptr<SerialLine> openPort(const std::string &path, std::string *error);
+    static std::unique_ptr<SerialLine> createPty(std::string *error);
+    ~SerialLine();
+    SerialLine(const SerialLine &) = delete;
+    SerialLine &operator=(const SerialLine &) = delete;
+
+    int fd() const { return m_fd; }
+    // The path a program opens to talk to the emulator.
+    const std::string &peerPath() const { return m_peerPath; }
+
+    // Appends what can be read without waiting. Lost when the line went away.
+    ReadResult readAvailable(std::vector<std::uint8_t> *out, std::string *error);
+
+private:
+    SerialLine() = default;
+
+    int m_fd = -1;
+    // Our own pty keeps its far end open so that it never hangs up when the
+    // program closes the port between a load and a text send.
+    int m_peerFd = -1;
+    std::string m_peerPath;
+};
