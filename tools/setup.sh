@@ -11,7 +11,7 @@ PACKAGES=(
     qt6-base-dev qt6-serialport-dev qt6-qpa-plugins
     libmodbus-dev libopencv-imgcodecs-dev
     googletest libgtest-dev libbenchmark-dev
-    socat xvfb xauth x11-apps imagemagick
+    socat xvfb xauth x11-apps netpbm
     fonts-liberation2
 )
 

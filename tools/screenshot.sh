@@ -1,0 +1,56 @@
+#!/bin/sh
+# Starts the program on a virtual X server and saves a PNG picture of its window.
+#   tools/screenshot.sh [PROGRAM [OUTPUT]]
+# PROGRAM defaults to build/interface_with_modbus, OUTPUT to docs/window.png.
+# Needs the Debian packages xvfb, xauth, x11-apps (xwd) and netpbm (xwdtopnm, pnmtopng).
+set -eu
+
+title="Zivizivo do Vavuza"
+
+if [ "${1:-}" = "--inside-x" ]; then
+    program=$2
+    output=$3
+    dir=$(mktemp -d)
+    QT_QPA_PLATFORM=xcb "$program" >"$dir/program.log" 2>&1 &
+    pid=$!
+    trap 'kill "$pid" 2>/dev/null || true; rm -rf "$dir"' EXIT
+
+    # Wait for the window; then, since it is mapped before it is painted, take
+    # pictures until two in a row are the same.
+    tries=0
+    : >"$dir/previous.xwd"
+    while :; do
+        if ! kill -0 "$pid" 2>/dev/null; then
+            echo "screenshot: $program ended before its window settled:" >&2
+            cat "$dir/program.log" >&2
+            exit 1
+        fi
+        tries=$((tries + 1))
+        if [ "$tries" -gt 200 ]; then
+            echo "screenshot: no settled window \"$title\" after 20 s" >&2
+            exit 1
+        fi
+        sleep 0.1
+        xwd -silent -name "$title" >"$dir/current.xwd" 2>/dev/null || continue
+        cmp -s "$dir/previous.xwd" "$dir/current.xwd" && break
+        mv "$dir/current.xwd" "$dir/previous.xwd"
+    done
+    xwdtopnm -quiet "$dir/current.xwd" | pnmtopng -compression 9 >"$output"
+    echo "screenshot: $output"
+    exit 0
+fi
+
+program=${1:-build/interface_with_modbus}
+output=${2:-docs/window.png}
+if [ ! -x "$program" ]; then
+    echo "screenshot: no program at $program; build it first" >&2
+    exit 1
+fi
+for tool in xvfb-run xauth xwd xwdtopnm pnmtopng; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "screenshot: $tool is missing (Debian packages: xvfb xauth x11-apps netpbm)" >&2
+        exit 1
+    fi
+done
+mkdir -p "$(dirname "$output")"
+exec xvfb-run -a -s "-screen 0 1024x768x24" sh "$0" --inside-x "$program" "$output"

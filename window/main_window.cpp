@@ -1,0 +1,229 @@
+#include "window/main_window.h"
+
+#include "window/control_column.h"
+#include "window/input_blocker.h"
+#include "window/keys.h"
+#include "window/preview_panel.h"
+
+#include <QAbstractButton>
+#include <QBoxLayout>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QtGlobal>
+
+namespace {
+
+QString fromUtf8(const std::string &text)
+{
+    return QString::fromStdString(text);
+}
+
+QStringList toStringList(const std::vector<std::string> &items)
+{
+    QStringList list;
+    list.reserve(static_cast<qsizetype>(items.size()));
+    for (const std::string &item : items)
+        list.append(fromUtf8(item));
+    return list;
+}
+
+QWidget *previewColumn(QWidget *parent)
+{
+    auto *holder = new QWidget(parent);
+    auto *layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 2, 0, 2);
+    layout->addWidget(buildPreviewPanel(holder));
+    return holder;
+}
+
+} // namespace
+
+MainWindow::MainWindow(const std::vector<std::string> &ports, QWidget *parent)
+    : QWidget(parent), m_blocker(new InputBlocker(this))
+{
+    // The library is static: its resources are only linked when named here.
+    Q_INIT_RESOURCE(window);
+
+    setWindowTitle(QStringLiteral("Zivizivo do Vavuza"));
+    setWindowIcon(QIcon(QStringLiteral(":/window/icon.png")));
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(buildControlColumn(this, toStringList(ports)));
+    auto *divider = new QFrame(this);
+    divider->setFrameShape(QFrame::VLine);
+    divider->setFrameShadow(QFrame::Sunken);
+    layout->addWidget(divider);
+    layout->addWidget(previewColumn(this), 1);
+    resize(910, 380);
+
+    const QList<QWidget *> children = findChildren<QWidget *>();
+    for (QWidget *child : children) {
+        if (!child->objectName().isEmpty())
+            m_controls.insert(child->objectName(), child);
+    }
+    connectEvents();
+}
+
+void MainWindow::connectEvents()
+{
+    for (const char *key : {keys::kRefresh, keys::kConnect, keys::kChooseFile, keys::kLoadImage,
+                            keys::kSendImage, keys::kSendText}) {
+        auto *button = qobject_cast<QAbstractButton *>(control(key));
+        connect(button, &QAbstractButton::clicked, this, [this, key] { emitEvent(key); });
+    }
+    auto *selector = qobject_cast<QComboBox *>(control(keys::kPortSelector));
+    connect(selector, &QComboBox::activated, this, [this] { emitEvent(keys::kPortSelector); });
+    // textEdited comes after the field holds its new text, and only for the
+    // operator's edits, never for setText.
+    for (const char *key : {keys::kLine1, keys::kLine2}) {
+        auto *edit = qobject_cast<QLineEdit *>(control(key));
+        connect(edit, &QLineEdit::textEdited, this, [this, key] { emitEvent(key); });
+    }
+}
+
+void MainWindow::setEventHandler(EventHandler handler)
+{
+    m_handler = std::move(handler);
+}
+
+void MainWindow::emitEvent(const char *key)
+{
+    if (!m_handler || m_busy)
+        return;
+    m_busy = true;
+    m_blocker->engage();
+    m_handler(key);
+    m_blocker->release();
+    m_busy = false;
+
+    if (m_closePending) {
+        m_closePending = false;
+        close();
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (m_closeReported) {
+        event->accept();
+        return;
+    }
+    // Handlers run to their end; the close waits for the running one.
+    if (m_busy) {
+        m_closePending = true;
+        event->ignore();
+        return;
+    }
+    m_closeReported = true;
+    emitEvent(keys::kWindowClosed);
+    event->accept();
+}
+
+QWidget *MainWindow::control(const std::string &key) const
+{
+    QWidget *widget = m_controls.value(fromUtf8(key));
+    if (widget == nullptr)
+        qWarning("No control with the key %s", key.c_str());
+    return widget;
+}
+
+void MainWindow::setEnabled(const std::string &key, bool enabled)
+{
+    if (QWidget *widget = control(key))
+        widget->setEnabled(enabled);
+}
+
+void MainWindow::setText(const std::string &key, const std::string &text)
+{
+    QWidget *widget = control(key);
+    if (auto *button = qobject_cast<QAbstractButton *>(widget))
+        button->setText(fromUtf8(text));
+    else if (auto *label = qobject_cast<QLabel *>(widget))
+        label->setText(fromUtf8(text));
+    else if (auto *edit = qobject_cast<QLineEdit *>(widget))
+        edit->setText(fromUtf8(text));
+    else if (auto *combo = qobject_cast<QComboBox *>(widget))
+        combo->setCurrentText(fromUtf8(text));
+}
+
+std::string MainWindow::text(const std::string &key) const
+{
+    QWidget *widget = control(key);
+    if (auto *button = qobject_cast<QAbstractButton *>(widget))
+        return button->text().toStdString();
+    if (auto *label = qobject_cast<QLabel *>(widget))
+        return label->text().toStdString();
+    if (auto *edit = qobject_cast<QLineEdit *>(widget))
+        return edit->text().toStdString();
+    if (auto *combo = qobject_cast<QComboBox *>(widget))
+        return combo->currentText().toStdString();
+    return {};
+}
+
+void MainWindow::setProgress(const std::string &key, int value)
+{
+    auto *bar = qobject_cast<QProgressBar *>(control(key));
+    if (bar == nullptr)
+        return;
+    bar->setValue(value);
+    // Handlers run on the window's thread: let the bar be seen moving.
+    QCoreApplication::processEvents();
+}
+
+void MainWindow::setPorts(const std::vector<std::string> &ports)
+{
+    auto *combo = qobject_cast<QComboBox *>(control(keys::kPortSelector));
+    const QString current = combo->currentText();
+    combo->clear();
+    combo->addItems(toStringList(ports));
+    const int kept = combo->findText(current);
+    if (kept >= 0)
+        combo->setCurrentIndex(kept);
+    else if (combo->count() > 0)
+        combo->setCurrentIndex(0);
+    else
+        combo->setEditText(QString());
+}
+
+void MainWindow::showImage(const std::string &path)
+{
+    QPixmap picture;
+    if (!picture.load(fromUtf8(path)))
+        return;
+    if (auto *view = qobject_cast<QLabel *>(control(keys::kImageView)))
+        view->setPixmap(picture);
+}
+
+void MainWindow::message(const std::string &text)
+{
+    QMessageBox box(this);
+    box.setObjectName(QStringLiteral("message"));
+    box.setWindowTitle(windowTitle());
+    box.setText(fromUtf8(text));
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+}
+
+std::string MainWindow::chooseImageFile()
+{
+    QFileDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("file_dialog"));
+    // Qt's own dialog: the same on every platform, and tests can answer it.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setNameFilters({QStringLiteral("Arquivo de imagem (*.png)"), QStringLiteral("(*)")});
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst().toStdString();
+}
