@@ -1,9 +1,5 @@
-#include "interface_with_modbus/program.h"
-#include "link/qt_raw_channel.h"
+#include "interface_with_modbus/application.h"
 #include "link/serial_ports.h"
-#include "text/libmodbus_channel.h"
-#include "window/main_window.h"
-#include "window/painting_clock.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -23,12 +19,7 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    MainWindow janela(ports);
-    PaintingClock clock;
-    QtPortOpener portOpener;
-    LibmodbusOpener modbusOpener;
-    Program program(janela, clock, portOpener, modbusOpener, serial_ports);
-    janela.setEventHandler([&program](const std::string &key) { program.dispatch(key); });
-    janela.show();
+    Application application(ports);
+    application.window().show();
     return app.exec();
 }

@@ -1,5 +1,6 @@
 #include "link/crc16.h"
 #include "link/protocol.h"
+#include "tests/support/emulator_process.h"
 
 #include <QColor>
 #include <QImage>
@@ -28,82 +29,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using Clock = std::chrono::steady_clock;
-
-// The emulator run as a program on its own pty, owned by the test and
-// stopped by its PID.
-class EmulatorProcess {
-public:
-    EmulatorProcess() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "emulator.XXXXXX").string();
-        if (mkdtemp(tmpl.data()) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        m_dir = tmpl;
-        int out[2];
-        if (pipe(out) != 0)
-            throw std::runtime_error("pipe failed");
-        m_stdout = out[0];
-        const std::string snapshot = snapshotPath();
-        const std::string log = logPath();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const char *argv[] = {DISPLAY_EMULATOR_PATH, "--no-window", "--snapshot", snapshot.c_str(),
-                              "--timeout-ms",        "2000",        nullptr};
-        const int rc = posix_spawn(&m_pid, DISPLAY_EMULATOR_PATH, &actions, nullptr,
-                                   const_cast<char **>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        if (rc != 0)
-            throw std::runtime_error("display-emulator could not be started");
-    }
-
-    ~EmulatorProcess() {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
-        close(m_stdout);
-        std::error_code ec;
-        std::filesystem::remove_all(m_dir, ec);
-    }
-
-    std::string snapshotPath() const { return m_dir + "/screen.png"; }
-    std::string logPath() const { return m_dir + "/stderr.log"; }
-
-    std::string log() const {
-        std::ifstream file(logPath());
-        std::stringstream text;
-        text << file.rdbuf();
-        return text.str();
-    }
-
-    // The slave path from the "PORT /dev/pts/N" line; empty if none came.
-    std::string waitForPort(std::chrono::seconds limit) {
-        const std::string prefix = "PORT ";
-        std::string line;
-        const auto deadline = Clock::now() + limit;
-        while (Clock::now() < deadline) {
-            pollfd p{m_stdout, POLLIN, 0};
-            if (poll(&p, 1, 100) <= 0)
-                continue;
-            char c = 0;
-            if (read(m_stdout, &c, 1) != 1)
-                break;
-            if (c == '\n')
-                return line.rfind(prefix, 0) == 0 ? line.substr(prefix.size()) : std::string();
-            line += c;
-        }
-        return {};
-    }
-
-private:
-    std::string m_dir;
-    pid_t m_pid = -1;
-    int m_stdout = -1;
-};
 
 Bytes startCommand() {
     Bytes frame{protocol::kSlaveAddress,
@@ -181,7 +106,7 @@ Bytes readFor(int fd, std::size_t wanted, std::chrono::seconds limit) {
 }
 
 TEST(DisplayEmulatorProgram, ShowsTheUploadedPictureInItsSnapshot) {
-    EmulatorProcess emulator;
+    EmulatorProcess emulator(DISPLAY_EMULATOR_PATH);
     const std::string port = emulator.waitForPort(std::chrono::seconds(20));
     ASSERT_FALSE(port.empty()) << emulator.log();
 

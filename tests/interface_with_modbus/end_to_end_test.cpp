@@ -1,0 +1,200 @@
+// The real program, driven through its widgets, against the display emulator
+// on a pseudo-terminal.
+#include "interface_with_modbus/application.h"
+#include "link/protocol.h"
+#include "tests/support/emulator_process.h"
+#include "tests/support/pty_pair.h"
+#include "tools/display-emulator/screen_render.h"
+#include "window/keys.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Answers the program's modal dialogs as an operator would: the file dialog
+// with the next queued path, message boxes with OK (their texts are kept).
+class DialogAnswerer {
+public:
+    DialogAnswerer()
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { answer(); });
+        m_timer.start();
+    }
+    void queueFile(const std::string &path) { m_files.push_back(path); }
+    std::vector<std::string> messages;
+
+private:
+    void answer()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+            if (m_files.empty()) {
+                dialog->reject();
+                return;
+            }
+            dialog->selectFile(QString::fromStdString(m_files.front()));
+            m_files.pop_front();
+            static_cast<QDialog *>(dialog)->accept();
+        } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            messages.push_back(box->text().toStdString());
+            box->button(QMessageBox::Ok)->click();
+        }
+    }
+    QTimer m_timer;
+    std::deque<std::string> m_files;
+};
+
+class EndToEnd : public testing::Test {
+protected:
+    EndToEnd() { app.window().show(); }
+
+    template <class T> T *control(const char *key)
+    {
+        auto *widget = app.window().findChild<T *>(QString::fromUtf8(key));
+        EXPECT_NE(widget, nullptr) << key;
+        return widget;
+    }
+    void press(const char *key)
+    {
+        auto *button = control<QPushButton>(key);
+        ASSERT_TRUE(button->isEnabled()) << key;
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    void typeInto(const char *key, const QString &text)
+    {
+        QWidget *target = control<QWidget>(key);
+        if (auto *combo = qobject_cast<QComboBox *>(target)) {
+            combo->lineEdit()->clear();
+            target = combo->lineEdit();
+        }
+        for (const QChar ch : text) {
+            // Typed one key at a time, as the keyboard would; keyClicks knows ASCII only.
+            QKeyEvent down(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+            QKeyEvent up(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(target, &down);
+            QApplication::sendEvent(target, &up);
+        }
+    }
+    std::string writePicture(const std::string &name, int variant)
+    {
+        QImage image(protocol::kImageWidth, protocol::kImageHeight, QImage::Format_ARGB32);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                image.setPixel(x, y,
+                               qRgba((x / 6 * 9 + variant * 80) % 256, (y / 4 * 13) % 256,
+                                     variant == 0 ? 40 : 200, 255));
+        const std::string path = dir.path().toStdString() + "/" + name;
+        EXPECT_TRUE(image.save(QString::fromStdString(path), "PNG"));
+        return path;
+    }
+    // Waits, keeping the window alive, until the emulator's snapshot is expected.
+    bool snapshotBecomes(const EmulatorProcess &emulator, const QImage &expected,
+                         std::chrono::seconds limit)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            const QImage shown = QImage(QString::fromStdString(emulator.snapshotPath()))
+                                     .convertToFormat(QImage::Format_RGB32);
+            if (!shown.isNull() && shown == expected.convertToFormat(QImage::Format_RGB32))
+                return true;
+            QTest::qWait(50);
+        }
+        return false;
+    }
+    void connectTo(const std::string &port)
+    {
+        typeInto(keys::kPortSelector, QString::fromStdString(port));
+        press(keys::kConnect);
+        ASSERT_EQ(control<QPushButton>(keys::kConnect)->text(), QStringLiteral("Desconectar"))
+            << (answerer.messages.empty() ? "" : answerer.messages.back());
+    }
+    void chooseAndLoad(const std::string &path)
+    {
+        answerer.queueFile(path);
+        press(keys::kChooseFile);
+        ASSERT_EQ(control<QLineEdit>(keys::kFileField)->text().toStdString(), path);
+        press(keys::kLoadImage);
+    }
+
+    QTemporaryDir dir;
+    DialogAnswerer answerer;
+    Application app{{}};
+};
+
+TEST_F(EndToEnd, PictureAndTextReachTheDeviceScreen)
+{
+    EmulatorProcess emulator(DISPLAY_EMULATOR_PATH);
+    const std::string port = emulator.waitForPort(20s);
+    ASSERT_FALSE(port.empty()) << emulator.log();
+
+    connectTo(port);
+    chooseAndLoad(writePicture("first.png", 0));
+    ASSERT_TRUE(emulator.waitForLog("command image-mode=", 10s)) << emulator.log();
+    press(keys::kSendImage);
+    EXPECT_EQ(control<QProgressBar>(keys::kUploadBar)->value(), 106);
+    ASSERT_TRUE(emulator.waitForLog("image complete 46852 bytes", 10s)) << emulator.log();
+    const std::vector<std::uint8_t> converted = app.program().imgc;
+
+    typeInto(keys::kLine1, QStringLiteral("Olá, operador"));
+    typeInto(keys::kLine2, QStringLiteral("Linha 2: ç"));
+    EXPECT_EQ(app.window().text(keys::kPreviewLine1), "Olá, operador");
+    press(keys::kSendText);
+
+    EXPECT_TRUE(snapshotBecomes(emulator, renderScreen(converted, "Olá, operador", "Linha 2: ç"),
+                                10s))
+        << emulator.log();
+    EXPECT_TRUE(answerer.messages.empty()) << answerer.messages.front();
+
+    // The port goes back to the raw channel for the next picture.
+    chooseAndLoad(writePicture("second.png", 1));
+    press(keys::kSendImage);
+    EXPECT_TRUE(snapshotBecomes(
+        emulator, renderScreen(app.program().imgc, "Olá, operador", "Linha 2: ç"), 10s))
+        << emulator.log();
+    EXPECT_TRUE(answerer.messages.empty()) << answerer.messages.front();
+}
+
+TEST_F(EndToEnd, APulledLineMidUploadLeavesThePreviousPicture)
+{
+    PtyPair line;
+    EmulatorProcess emulator(DISPLAY_EMULATOR_PATH, {"--port", line.deviceEnd()});
+    ASSERT_FALSE(emulator.waitForPort(20s).empty()) << emulator.log();
+
+    connectTo(line.programEnd());
+    chooseAndLoad(writePicture("first.png", 0));
+    press(keys::kSendImage);
+    const QImage first = renderScreen(app.program().imgc, "", "");
+    ASSERT_TRUE(snapshotBecomes(emulator, first, 10s)) << emulator.log();
+
+    chooseAndLoad(writePicture("second.png", 1));
+    auto *bar = control<QProgressBar>(keys::kUploadBar);
+    QObject::connect(bar, &QProgressBar::valueChanged, [&line](int blocks) {
+        if (blocks == 20)
+            line.stop(); // the cable comes out a fifth of the way through
+    });
+    press(keys::kSendImage);
+
+    EXPECT_EQ(answerer.messages, std::vector<std::string>{"Porta desconectada."});
+    EXPECT_EQ(control<QPushButton>(keys::kConnect)->text(), QStringLiteral("Conectar"));
+    EXPECT_LT(bar->value(), 106);
+    QTest::qWait(300);
+    EXPECT_TRUE(snapshotBecomes(emulator, first, 1s)) << emulator.log();
+}
+
+} // namespace
