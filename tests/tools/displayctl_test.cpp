@@ -1,0 +1,183 @@
+#include "image/image_generator.h"
+#include "image/start_command.h"
+#include "link/protocol.h"
+#include "tests/support/emulator_process.h"
+#include "tests/support/pty_pair.h"
+
+#include <QImage>
+#include <QString>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+class Displayctl : public testing::Test {
+protected:
+    Displayctl()
+    {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "displayctl.XXXXXX").string();
+        m_dir = mkdtemp(tmpl.data());
+    }
+    ~Displayctl() override { std::filesystem::remove_all(m_dir); }
+
+    std::string path(const std::string &name) const { return m_dir + "/" + name; }
+
+    Outcome run(std::vector<std::string> args) const
+    {
+        args.insert(args.begin(), DISPLAYCTL_PATH);
+        std::vector<char *> argv;
+        for (std::string &arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        const std::string out = path("stdout"), err = path("stderr");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = -1;
+        Outcome result;
+        if (posix_spawn(&pid, DISPLAYCTL_PATH, &actions, nullptr, argv.data(), environ) == 0) {
+            int status = 0;
+            waitpid(pid, &status, 0);
+            result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        result.out = read(out);
+        result.err = read(err);
+        return result;
+    }
+
+    static std::string read(const std::string &file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    std::string writePicture(const std::string &name, int width = protocol::kImageWidth,
+                             int height = protocol::kImageHeight) const
+    {
+        QImage image(width, height, QImage::Format_RGB32);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                image.setPixel(x, y, qRgb(x % 200, y, 90));
+        const std::string file = path(name);
+        EXPECT_TRUE(image.save(QString::fromStdString(file), "PNG"));
+        return file;
+    }
+
+private:
+    std::string m_dir;
+};
+
+TEST_F(Displayctl, ConvertWritesTheTransferImageAndItsPreview)
+{
+    const std::string picture = writePicture("in.png");
+    const Outcome r = run({"convert", picture, path("out.bin"), "--preview", path("out.png")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    const std::string bytes = read(path("out.bin"));
+    const GeneratedImage expected = generateTransferImage(picture);
+    ASSERT_TRUE(expected.ok);
+    EXPECT_EQ(bytes, std::string(expected.bytes.begin(), expected.bytes.end()));
+    const QImage preview(QString::fromStdString(path("out.png")));
+    EXPECT_EQ(preview.size(), QSize(protocol::kImageWidth, protocol::kImageHeight));
+}
+
+TEST_F(Displayctl, RefusalsAndUsageErrorsHaveTheirExitCodes)
+{
+    const std::string wrong = writePicture("wrong.png", 134, 342);
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string inStderr;
+    };
+    const Case cases[] = {
+        {{"convert", wrong, path("x.bin")},
+         1,
+         "Imagem com dimensões inadequadas! Dimensões exigidas: 134x342"},
+        {{"send-image", "/dev/ttyDoesNotExist", wrong}, 1, "134x342"},
+        {{"send-text", "/dev/ttyDoesNotExist", "preço €", "x"}, 1, "€"},
+        {{"convert", wrong}, 2, "Usage"},
+        {{"frobnicate"}, 2, "Usage"},
+        {{}, 2, "Usage"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
+        const Outcome r = run(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NE(r.err.find(c.inStderr), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_FALSE(std::filesystem::exists(path("x.bin"))) << "nothing half-written";
+    const Outcome help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("send-image"), std::string::npos);
+}
+
+TEST_F(Displayctl, SendImageStreamsTheCommandAndTheImage)
+{
+    const std::string picture = writePicture("in.png");
+    PtyPair line;
+    PtyCollector device(line.deviceEnd());
+    const Outcome r = run({"send-image", line.programEnd(), picture});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+
+    const auto command = modbusBytes();
+    std::vector<unsigned char> expected(command.begin(), command.end());
+    const GeneratedImage image = generateTransferImage(picture);
+    expected.insert(expected.end(), image.bytes.begin(), image.bytes.end());
+    EXPECT_EQ(device.waitFor(expected.size()), expected);
+}
+
+TEST_F(Displayctl, SendImageToAPortThatNeverOpensFails)
+{
+    const Outcome r = run({"send-image", "/dev/ttyDoesNotExist", writePicture("in.png")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Não foi possível conectar a porta /dev/ttyDoesNotExist"),
+              std::string::npos)
+        << r.err;
+}
+
+TEST_F(Displayctl, SendTextReachesTheDevice)
+{
+    EmulatorProcess emulator(DISPLAY_EMULATOR_PATH);
+    const std::string port = emulator.waitForPort(20s);
+    ASSERT_FALSE(port.empty());
+    const Outcome r = run({"send-text", port, "Olá", "Linha 2"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(emulator.waitForLog("text \"Olá\" \"Linha 2\"", 5s)) << emulator.log();
+}
+
+TEST_F(Displayctl, SendTextToASilentDeviceFails)
+{
+    EmulatorProcess emulator(DISPLAY_EMULATOR_PATH, {"--silent-text"});
+    const std::string port = emulator.waitForPort(20s);
+    ASSERT_FALSE(port.empty());
+    const Outcome r = run({"send-text", port, "a", "b"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("12901"), std::string::npos) << r.err;
+}
+
+} // namespace
