@@ -109,7 +109,8 @@ bool probePort(const std::string &port)
 {
     QSerialPort serial;
     serial.setPortName(QString::fromStdString(port));
-    if (!serial.open(QIODevice::ReadWrite))
+    // Write-only: the probe runs on a plain thread, where a read notifier can't live.
+    if (!serial.open(QIODevice::WriteOnly))
         return false;
     serial.close();
     return true;

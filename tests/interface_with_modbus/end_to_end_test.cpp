@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -20,6 +21,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <deque>
 
 namespace {
@@ -132,6 +135,24 @@ protected:
         press(keys::kLoadImage);
     }
 
+    // The program's window with the device's screen beside it, for the README.
+    void saveSideBySide(const EmulatorProcess &emulator, const char *file)
+    {
+        const QImage program = app.window().grab().toImage();
+        const QImage screen = QImage(QString::fromStdString(emulator.snapshotPath()))
+                                  .scaled(QSize(342, 190) * 2, Qt::KeepAspectRatio,
+                                          Qt::FastTransformation);
+        const int gap = 24;
+        QImage both(program.width() + gap + screen.width(),
+                    std::max(program.height(), screen.height()), QImage::Format_RGB32);
+        both.fill(QColor(0x30, 0x30, 0x30));
+        QPainter painter(&both);
+        painter.drawImage(0, 0, program);
+        painter.drawImage(program.width() + gap, (both.height() - screen.height()) / 2, screen);
+        painter.end();
+        EXPECT_TRUE(both.save(QString::fromUtf8(file), "PNG"));
+    }
+
     QTemporaryDir dir;
     DialogAnswerer answerer;
     Application app{{}};
@@ -160,6 +181,8 @@ TEST_F(EndToEnd, PictureAndTextReachTheDeviceScreen)
                                 10s))
         << emulator.log();
     EXPECT_TRUE(answerer.messages.empty()) << answerer.messages.front();
+    if (const char *file = std::getenv("END_TO_END_SCREENSHOT"))
+        saveSideBySide(emulator, file);
 
     // The port goes back to the raw channel for the next picture.
     chooseAndLoad(writePicture("second.png", 1));

@@ -5,21 +5,33 @@
 namespace {
 
 constexpr int kZoom = 2;
+// A strip under the screen names the port, so a newcomer knows where to connect.
+constexpr int kPortStrip = 28;
 
 } // namespace
 
-ScreenWindow::ScreenWindow(const QString &portPath, QWidget *parent) : QWidget(parent) {
+ScreenWindow::ScreenWindow(const QString &portPath, QWidget *parent)
+    : QWidget(parent), m_port(portPath)
+{
     setWindowTitle(QStringLiteral("display-emulator: %1").arg(portPath));
 }
 
-void ScreenWindow::showScreen(const QImage &screen) {
+void ScreenWindow::showScreen(const QImage &screen)
+{
     m_screen = screen;
-    setFixedSize(screen.size() * kZoom);
+    setFixedSize(screen.width() * kZoom, screen.height() * kZoom + kPortStrip);
     update();
 }
 
-void ScreenWindow::paintEvent(QPaintEvent *) {
+void ScreenWindow::paintEvent(QPaintEvent *)
+{
     QPainter painter(this);
     painter.fillRect(rect(), Qt::black);
-    painter.drawImage(QRect(QPoint(0, 0), m_screen.size() * kZoom), m_screen);
+    const QRect screenArea(QPoint(0, 0), m_screen.size() * kZoom);
+    painter.drawImage(screenArea, m_screen);
+    const QRect strip(0, screenArea.bottom() + 1, width(), kPortStrip);
+    painter.fillRect(strip, QColor(0x30, 0x30, 0x30));
+    painter.setPen(Qt::white);
+    painter.drawText(strip, Qt::AlignCenter,
+                     QStringLiteral("Conecte o programa à porta %1").arg(m_port));
 }

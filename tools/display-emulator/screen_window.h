@@ -15,5 +15,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    QString m_port;
     QImage m_screen;
 };
