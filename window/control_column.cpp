@@ -1,5 +1,6 @@
 #include "window/control_column.h"
 
+#include "link/protocol.h"
 #include "window/keys.h"
 #include "window/layout_helpers.h"
 
@@ -13,18 +14,10 @@
 
 namespace {
 
-constexpr int kConversionRows = 133;
-constexpr int kUploadBlocks = 106;
+// The conversion bar counts the rows of the index pass, the upload bar the blocks.
+constexpr int kConversionRows = protocol::kImageHeight - 1;
+constexpr int kUploadBlocks = static_cast<int>(protocol::kUploadBlocks);
 constexpr int kBarHeight = 20;
-
-QHBoxLayout *addRow(QVBoxLayout *column)
-{
-    auto *row = new QHBoxLayout;
-    row->setSpacing(0);
-    row->setContentsMargins(0, 0, 0, 0);
-    column->addLayout(row);
-    return row;
-}
 
 void addSeparator(QVBoxLayout *column, QWidget *parent, Padding padding)
 {

@@ -1,5 +1,8 @@
 #include "window/layout_helpers.h"
 
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QFontMetricsF>
@@ -77,4 +80,13 @@ QFrame *horizontalSeparator(QWidget *parent)
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
     return line;
+}
+
+QHBoxLayout *addRow(QVBoxLayout *column)
+{
+    auto *row = new QHBoxLayout;
+    row->setSpacing(0);
+    row->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(row);
+    return row;
 }

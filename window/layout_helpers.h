@@ -1,6 +1,8 @@
 #pragma once
 
 class QBoxLayout;
+class QHBoxLayout;
+class QVBoxLayout;
 class QFrame;
 class QWidget;
 
@@ -22,6 +24,9 @@ void addPadded(QBoxLayout *layout, QWidget *widget, Padding padding, int stretch
 // average characters of its own font plus the frame its style draws around
 // them; a button or list is made wide enough for its own text.
 void setCellWidth(QWidget *widget, int cells);
+
+// A new row at the bottom of a column, without spacing or margins.
+QHBoxLayout *addRow(QVBoxLayout *column);
 
 // A thin horizontal line.
 QFrame *horizontalSeparator(QWidget *parent);

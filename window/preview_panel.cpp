@@ -38,15 +38,6 @@ QLabel *label(QWidget *parent, const QString &text, int cells, const QColor &col
     return l;
 }
 
-QHBoxLayout *addRow(QVBoxLayout *column)
-{
-    auto *row = new QHBoxLayout;
-    row->setSpacing(0);
-    row->setContentsMargins(0, 0, 0, 0);
-    column->addLayout(row);
-    return row;
-}
-
 void addLine(QVBoxLayout *column, QWidget *parent, Padding padding)
 {
     auto *line = new QFrame(parent);
