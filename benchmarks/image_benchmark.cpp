@@ -19,7 +19,8 @@ namespace {
 
 // 342 x 134 pixels of random colours: thousands of distinct keys, so the
 // palette fills and most keys go through the nearest-key mapping.
-Picture manyKeysPicture(int channels) {
+Picture manyKeysPicture(int channels)
+{
     Picture picture{134, 342, channels, {}};
     picture.pixels.resize(std::size_t(134) * 342 * std::size_t(channels));
     std::mt19937 random(2024);
@@ -29,7 +30,8 @@ Picture manyKeysPicture(int channels) {
 }
 
 // A smooth gradient with an alpha ramp: like a real picture, it compresses.
-Picture gradientPicture() {
+Picture gradientPicture()
+{
     Picture picture{134, 342, 4, {}};
     for (int row = 0; row < 134; ++row) {
         for (int col = 0; col < 342; ++col) {
@@ -43,7 +45,8 @@ Picture gradientPicture() {
 
 class PngFile {
 public:
-    explicit PngFile(const Picture &picture) {
+    explicit PngFile(const Picture &picture)
+    {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "image_benchmark.XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr)
@@ -55,7 +58,8 @@ public:
         if (!cv::imwrite(m_path, image))
             throw std::runtime_error("cannot write " + m_path);
     }
-    ~PngFile() {
+    ~PngFile()
+    {
         std::error_code ec;
         std::filesystem::remove_all(m_dir, ec);
     }
@@ -66,7 +70,8 @@ private:
     std::string m_path;
 };
 
-void BM_ConvertManyKeys(benchmark::State &state) {
+void BM_ConvertManyKeys(benchmark::State &state)
+{
     const Picture picture = manyKeysPicture(int(state.range(0)));
     for (auto _ : state) {
         auto bytes = convertPicture(picture, [](int row) { benchmark::DoNotOptimize(row); });
@@ -76,7 +81,8 @@ void BM_ConvertManyKeys(benchmark::State &state) {
 }
 BENCHMARK(BM_ConvertManyKeys)->Arg(3)->Arg(4)->Unit(benchmark::kMicrosecond);
 
-void decodeAndConvert(benchmark::State &state, const Picture &picture, const char *label) {
+void decodeAndConvert(benchmark::State &state, const Picture &picture, const char *label)
+{
     const PngFile file(picture);
     state.counters["file_bytes"] = double(std::filesystem::file_size(file.path()));
     for (auto _ : state) {
@@ -90,12 +96,14 @@ void decodeAndConvert(benchmark::State &state, const Picture &picture, const cha
     state.SetLabel(label);
 }
 
-void BM_DecodeAndConvertNoise(benchmark::State &state) {
+void BM_DecodeAndConvertNoise(benchmark::State &state)
+{
     decodeAndConvert(state, manyKeysPicture(4), "4 channels, random pixels (worst case for zlib)");
 }
 BENCHMARK(BM_DecodeAndConvertNoise)->Unit(benchmark::kMicrosecond);
 
-void BM_DecodeAndConvertGradient(benchmark::State &state) {
+void BM_DecodeAndConvertGradient(benchmark::State &state)
+{
     decodeAndConvert(state, gradientPicture(), "4 channels, gradient");
 }
 BENCHMARK(BM_DecodeAndConvertGradient)->Unit(benchmark::kMicrosecond);

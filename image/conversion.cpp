@@ -15,7 +15,8 @@ constexpr std::int16_t kAbsent = -1;
 
 using KeyTable = std::array<std::int16_t, kKeyCount>;
 
-int colourKey(const std::uint8_t *pixel, int channels) {
+int colourKey(const std::uint8_t *pixel, int channels)
+{
     int key = 3 * pixel[0] + 7 * pixel[1] + 9 * pixel[2];
     if (channels == 4)
         key += pixel[3];
@@ -27,7 +28,8 @@ int colourKey(const std::uint8_t *pixel, int channels) {
 // key below and the nearest above can be nearest, and a table entry already
 // holds the first position of its key, so two sweeps over the 5101 values do
 // what scanning the 256 keys for each missing key would.
-void fillNearest(KeyTable &position) {
+void fillNearest(KeyTable &position)
+{
     std::array<int, kKeyCount> below{}; // the largest present key <= v, or -1
     int last = -1;
     for (int v = 0; v < kKeyCount; ++v) {
@@ -60,7 +62,8 @@ void fillNearest(KeyTable &position) {
 
 } // namespace
 
-std::vector<std::uint8_t> convertPicture(const Picture &picture, const RowProgress &onRow) {
+std::vector<std::uint8_t> convertPicture(const Picture &picture, const RowProgress &onRow)
+{
     const int channels = picture.channels;
     if ((channels != 3 && channels != 4) || picture.rows < 0 || picture.cols < 0)
         return {};

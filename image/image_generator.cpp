@@ -12,7 +12,8 @@
 
 namespace {
 
-GeneratedImage refused(const char *message, bool wrongSize = false) {
+GeneratedImage refused(const char *message, bool wrongSize = false)
+{
     GeneratedImage result;
     result.error = message;
     result.wrongSize = wrongSize;
@@ -21,7 +22,8 @@ GeneratedImage refused(const char *message, bool wrongSize = false) {
 
 // cv::imread returns an empty matrix for files it can't decode and throws for
 // some (a header over its pixel limit); both end here as an empty matrix.
-cv::Mat decode(const std::string &path) {
+cv::Mat decode(const std::string &path)
+{
     try {
         return cv::imread(path, cv::IMREAD_UNCHANGED);
     } catch (const cv::Exception &) {
@@ -32,7 +34,8 @@ cv::Mat decode(const std::string &path) {
 
 } // namespace
 
-GeneratedImage generateTransferImage(const std::string &path, const RowProgress &onRow) {
+GeneratedImage generateTransferImage(const std::string &path, const RowProgress &onRow)
+{
     try {
         // The header is checked before decoding: a file of a few kilobytes can
         // claim 30000 x 30000 pixels, and the decoder would try to fill them.

@@ -14,14 +14,16 @@ namespace {
 constexpr std::array<std::uint8_t, 8> kSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr std::size_t kHeaderBytes = 8 + 4 + 4 + 4 + 4;
 
-std::uint32_t bigEndian32(const std::uint8_t *p) {
+std::uint32_t bigEndian32(const std::uint8_t *p)
+{
     return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) |
            std::uint32_t(p[3]);
 }
 
 } // namespace
 
-PngHeader readPngHeader(const std::string &path) {
+PngHeader readPngHeader(const std::string &path)
+{
     PngHeader header;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec))

@@ -10,7 +10,8 @@
 #include <fstream>
 
 std::vector<std::uint8_t> renderTransferImage(const std::vector<std::uint8_t> &transfer, int rows,
-                                              int cols) {
+                                              int cols)
+{
     if (rows < 0 || cols < 0)
         return {};
     const std::size_t pixelCount = std::size_t(rows) * std::size_t(cols);
@@ -26,7 +27,8 @@ std::vector<std::uint8_t> renderTransferImage(const std::vector<std::uint8_t> &t
 }
 
 bool writeRenderedPng(const std::vector<std::uint8_t> &transfer, const std::string &path,
-                      std::string *error) {
+                      std::string *error)
+{
     const auto fail = [error](const char *message) {
         if (error != nullptr)
             *error = message;

@@ -2,7 +2,8 @@
 
 #include "link/crc16.h"
 
-std::array<std::uint8_t, 8> modbusBytes(std::uint16_t imageModeValue) {
+std::array<std::uint8_t, 8> modbusBytes(std::uint16_t imageModeValue)
+{
     // Modbus Application Protocol V1.1b3, 6.6: Write Single Register carries
     // the register address and the value, each high byte first.
     std::array<std::uint8_t, 8> bytes = {

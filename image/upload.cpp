@@ -12,11 +12,13 @@ constexpr std::chrono::microseconds kBlockPause{500};
 
 } // namespace
 
-std::string percentText(std::size_t bytesSent) {
+std::string percentText(std::size_t bytesSent)
+{
     return std::to_string(bytesSent * 100 / protocol::kTransferImageBytes) + " %";
 }
 
-bool writeStartCommand(RawChannel *channel) {
+bool writeStartCommand(RawChannel *channel)
+{
     if (channel == nullptr || !channel->isOpen())
         return false;
     for (const std::uint8_t byte : modbusBytes()) {
@@ -27,7 +29,8 @@ bool writeStartCommand(RawChannel *channel) {
 }
 
 bool sendBytes(const std::vector<std::uint8_t> &imgc, RawChannel *channel, Clock &clock,
-               const UploadProgress &onBlock) {
+               const UploadProgress &onBlock)
+{
     if (channel == nullptr)
         return false;
     for (std::size_t count = 1; count <= protocol::kTransferImageBytes; ++count) {

@@ -17,24 +17,16 @@ constexpr ControlChange kConnected[] = {
 };
 
 constexpr ControlChange kDisconnected[] = {
-    {keys::kConnect, Label, "Conectar"},
-    {keys::kLoadImage, Disable},
-    {keys::kSendImage, Disable},
-    {keys::kChooseFile, Disable},
-    {keys::kRefresh, Enable},
-    {keys::kPortSelector, Enable},
-    {keys::kSendText, Disable},
-    {keys::kLine1, Disable},
-    {keys::kLine2, Disable},
+    {keys::kConnect, Label, "Conectar"}, {keys::kLoadImage, Disable}, {keys::kSendImage, Disable},
+    {keys::kChooseFile, Disable},        {keys::kRefresh, Enable},    {keys::kPortSelector, Enable},
+    {keys::kSendText, Disable},          {keys::kLine1, Disable},     {keys::kLine2, Disable},
 };
 
 // Leaves the file button and the text controls usable: a text send still works
 // after a lost raw link, since it opens its own channel.
 constexpr ControlChange kLinkLost[] = {
-    {keys::kConnect, Label, "Conectar"},
-    {keys::kLoadImage, Disable},
-    {keys::kSendImage, Disable},
-    {keys::kRefresh, Enable},
+    {keys::kConnect, Label, "Conectar"}, {keys::kLoadImage, Disable},
+    {keys::kSendImage, Disable},         {keys::kRefresh, Enable},
     {keys::kPortSelector, Enable},
 };
 

@@ -211,11 +211,11 @@ void Program::onUpload()
         ready = writeStartOfImage();
     }
     if (ready) {
-        const bool sent = sendBytes(imgc, arduino.get(), m_clock,
-                                    [this](int blocks, const std::string &percent) {
-                                        janela.setProgress(keys::kUploadBar, blocks);
-                                        janela.setText(keys::kPercent, percent);
-                                    });
+        const bool sent =
+            sendBytes(imgc, arduino.get(), m_clock, [this](int blocks, const std::string &percent) {
+                janela.setProgress(keys::kUploadBar, blocks);
+                janela.setText(keys::kPercent, percent);
+            });
         if (!sent)
             linkLost();
     }

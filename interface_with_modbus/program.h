@@ -27,12 +27,12 @@ public:
 
     // The program-wide state.
     Ui &janela;
-    bool b = false;                       // Connected, as the operator sees it
-    std::unique_ptr<RawChannel> arduino;  // the raw channel
-    std::string file_path;                // the accepted image path
-    std::vector<std::uint8_t> imgc;       // the transfer buffer
+    bool b = false;                        // Connected, as the operator sees it
+    std::unique_ptr<RawChannel> arduino;   // the raw channel
+    std::string file_path;                 // the accepted image path
+    std::vector<std::uint8_t> imgc;        // the transfer buffer
     std::unique_ptr<ModbusChannel> client; // the Modbus channel
-    bool c = false;                       // the Modbus channel holds the port
+    bool c = false;                        // the Modbus channel holds the port
 
 private:
     void onClose();

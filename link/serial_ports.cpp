@@ -116,8 +116,7 @@ bool probePort(const std::string &port)
     return true;
 }
 
-bool probeWithin(const PortProbe &probe, const std::string &port,
-                 std::chrono::milliseconds timeout)
+bool probeWithin(const PortProbe &probe, const std::string &port, std::chrono::milliseconds timeout)
 {
     struct Shared {
         std::mutex mutex;

@@ -1,8 +1,23 @@
 #!/usr/bin/env bash
 # Set up, build with warnings as errors, and run every test.
+#   tools/test.sh               the normal build, in build/
+#   tools/test.sh --sanitize    the same under AddressSanitizer and UBSan, in build-sanitize/
 set -euo pipefail
+sanitize=0
+if [ "${1:-}" = "--sanitize" ]; then
+    sanitize=1
+fi
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 install_missing
-build -DWARNINGS_AS_ERRORS=ON -DBUILD_TESTING=ON
+if [ "$sanitize" = 1 ]; then
+    BUILD_DIR="$ROOT/build-sanitize"
+    flags="-fsanitize=address,undefined -fno-omit-frame-pointer"
+    build -DWARNINGS_AS_ERRORS=ON -DBUILD_TESTING=ON -DCMAKE_CXX_FLAGS="$flags" \
+        -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
+    # Leak checks stay off here: libdbus under Xvfb leaks at every exit.
+    export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+else
+    build -DWARNINGS_AS_ERRORS=ON -DBUILD_TESTING=ON
+fi
 cd "$BUILD_DIR"
 ctest --output-on-failure --timeout 300 -j 2

@@ -14,20 +14,24 @@ namespace {
 
 using Entry = std::array<std::uint8_t, 4>; // blue, green, red, alpha
 
-Picture makePicture(int rows, int cols, int channels, std::vector<std::uint8_t> pixels) {
+Picture makePicture(int rows, int cols, int channels, std::vector<std::uint8_t> pixels)
+{
     return Picture{rows, cols, channels, std::move(pixels)};
 }
 
-Entry entryAt(const std::vector<std::uint8_t> &out, std::size_t position) {
+Entry entryAt(const std::vector<std::uint8_t> &out, std::size_t position)
+{
     return {out[4 * position], out[4 * position + 1], out[4 * position + 2], out[4 * position + 3]};
 }
 
-std::vector<std::uint8_t> indicesOf(const std::vector<std::uint8_t> &out) {
+std::vector<std::uint8_t> indicesOf(const std::vector<std::uint8_t> &out)
+{
     return {out.begin() + 1024, out.end()};
 }
 
 // A 4-channel pixel with the given colour key (0 to 5100).
-std::array<std::uint8_t, 4> pixelWithKey(int key) {
+std::array<std::uint8_t, 4> pixelWithKey(int key)
+{
     const int red = std::min(255, key / 9);
     int rest = key - 9 * red;
     const int green = std::min(255, rest / 7);
@@ -38,7 +42,8 @@ std::array<std::uint8_t, 4> pixelWithKey(int key) {
     return {std::uint8_t(blue), std::uint8_t(green), std::uint8_t(red), std::uint8_t(rest)};
 }
 
-Picture rowOfKeys(const std::vector<int> &keys) {
+Picture rowOfKeys(const std::vector<int> &keys)
+{
     std::vector<std::uint8_t> pixels;
     for (const int key : keys) {
         const auto pixel = pixelWithKey(key);
@@ -49,7 +54,8 @@ Picture rowOfKeys(const std::vector<int> &keys) {
 
 // The conversion written the plain way: key lists scanned linearly, the nearest
 // key found by looking at every position. Slow, and obviously right.
-std::vector<std::uint8_t> referenceConvert(const Picture &p) {
+std::vector<std::uint8_t> referenceConvert(const Picture &p)
+{
     std::vector<int> keys;
     std::vector<std::uint8_t> palette;
     const auto keyOf = [&](std::size_t i) {
@@ -82,7 +88,8 @@ std::vector<std::uint8_t> referenceConvert(const Picture &p) {
     return palette;
 }
 
-void expectZeroFill(const std::vector<std::uint8_t> &out, std::size_t used) {
+void expectZeroFill(const std::vector<std::uint8_t> &out, std::size_t used)
+{
     for (std::size_t i = 4 * used; i < 1024; ++i)
         ASSERT_EQ(out[i], 0) << "palette byte " << i;
 }
@@ -96,11 +103,13 @@ struct Case {
 };
 
 // Names the case in test output instead of dumping its bytes.
-void PrintTo(const Case &c, std::ostream *os) {
+void PrintTo(const Case &c, std::ostream *os)
+{
     *os << c.name;
 }
 
-std::vector<Case> smallCases() {
+std::vector<Case> smallCases()
+{
     return {
         {"BlueThreeThenRedOneShareKeyNine",
          makePicture(1, 2, 3, {3, 0, 0, 0, 0, 1}),
@@ -135,7 +144,8 @@ std::vector<Case> smallCases() {
 
 class SmallPictures : public testing::TestWithParam<Case> {};
 
-TEST_P(SmallPictures, GiveTheExpectedPaletteAndIndices) {
+TEST_P(SmallPictures, GiveTheExpectedPaletteAndIndices)
+{
     const Case &c = GetParam();
     const auto out = convertPicture(c.picture);
     ASSERT_EQ(out.size(), 1024 + c.indices.size());
@@ -149,7 +159,8 @@ TEST_P(SmallPictures, GiveTheExpectedPaletteAndIndices) {
 INSTANTIATE_TEST_SUITE_P(Conversion, SmallPictures, testing::ValuesIn(smallCases()),
                          [](const testing::TestParamInfo<Case> &info) { return info.param.name; });
 
-TEST(Conversion, ExactlyTwoHundredFiftySixKeysFillThePalette) {
+TEST(Conversion, ExactlyTwoHundredFiftySixKeysFillThePalette)
+{
     std::vector<std::uint8_t> pixels;
     for (int row = 0; row < 2; ++row) {
         for (int i = 0; i < 256; ++i)
@@ -164,7 +175,8 @@ TEST(Conversion, ExactlyTwoHundredFiftySixKeysFillThePalette) {
     }
 }
 
-TEST(Conversion, KeysAfterTheFirst256GoToTheNearestKeyWithTiesToTheLowerPosition) {
+TEST(Conversion, KeysAfterTheFirst256GoToTheNearestKeyWithTiesToTheLowerPosition)
+{
     // Position 0 holds key 20 and position 1 key 10, so a tie at 15 tests the
     // position, not the key. Positions 2 to 255 hold 2000, 2006, ... 3524.
     std::vector<int> keys = {20, 10};
@@ -196,7 +208,8 @@ TEST(Conversion, KeysAfterTheFirst256GoToTheNearestKeyWithTiesToTheLowerPosition
     EXPECT_EQ(out, referenceConvert(picture));
 }
 
-TEST(Conversion, MatchesThePlainAlgorithmOnRandomPictures) {
+TEST(Conversion, MatchesThePlainAlgorithmOnRandomPictures)
+{
     std::mt19937 random(1234);
     for (const int channels : {3, 4}) {
         for (const int colours : {1, 7, 255, 256, 257, 400, 5000}) {
@@ -217,7 +230,8 @@ TEST(Conversion, MatchesThePlainAlgorithmOnRandomPictures) {
     }
 }
 
-TEST(Conversion, ReportsEveryRowOfTheIndexPassOnceInOrder) {
+TEST(Conversion, ReportsEveryRowOfTheIndexPassOnceInOrder)
+{
     const Picture picture = makePicture(5, 3, 3, std::vector<std::uint8_t>(5 * 3 * 3, 7));
     std::vector<int> rows;
     const auto out = convertPicture(picture, [&rows](int row) { rows.push_back(row); });
@@ -225,7 +239,8 @@ TEST(Conversion, ReportsEveryRowOfTheIndexPassOnceInOrder) {
     EXPECT_EQ(rows, (std::vector<int>{0, 1, 2, 3, 4}));
 }
 
-TEST(Conversion, RefusesPicturesThatAreNotThreeOrFourChannelsOrTooShort) {
+TEST(Conversion, RefusesPicturesThatAreNotThreeOrFourChannelsOrTooShort)
+{
     EXPECT_TRUE(convertPicture(makePicture(1, 2, 1, {0, 0})).empty());
     EXPECT_TRUE(convertPicture(makePicture(1, 2, 2, {0, 0, 0, 0})).empty());
     EXPECT_TRUE(convertPicture(makePicture(1, 2, 3, {0, 0, 0})).empty());

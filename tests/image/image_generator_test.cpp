@@ -19,7 +19,8 @@ constexpr int kRows = 134;
 constexpr int kCols = 342;
 
 // Column c is red, green or blue as c % 3 is 0, 1 or 2 (blue first in memory).
-Picture stripes(int channels, std::uint8_t alpha = 255) {
+Picture stripes(int channels, std::uint8_t alpha = 255)
+{
     Picture picture{kRows, kCols, channels, {}};
     for (int row = 0; row < kRows; ++row) {
         for (int col = 0; col < kCols; ++col) {
@@ -35,7 +36,8 @@ Picture stripes(int channels, std::uint8_t alpha = 255) {
 }
 
 // The transfer image of stripes(), written out by hand.
-std::vector<std::uint8_t> stripesTransfer(std::uint8_t alpha) {
+std::vector<std::uint8_t> stripesTransfer(std::uint8_t alpha)
+{
     std::vector<std::uint8_t> bytes(1024, 0);
     const std::uint8_t entries[3][4] = {{0, 0, 255, alpha}, {0, 255, 0, alpha}, {255, 0, 0, alpha}};
     for (int e = 0; e < 3; ++e)
@@ -47,7 +49,8 @@ std::vector<std::uint8_t> stripesTransfer(std::uint8_t alpha) {
     return bytes;
 }
 
-Picture noise(int channels, unsigned seed) {
+Picture noise(int channels, unsigned seed)
+{
     Picture picture{kRows, kCols, channels, {}};
     std::mt19937 random(seed);
     picture.pixels.resize(std::size_t(kRows) * kCols * std::size_t(channels));
@@ -57,14 +60,16 @@ Picture noise(int channels, unsigned seed) {
 }
 
 std::vector<std::uint8_t> greySamples(int samplesPerPixel, int bytesPerSample, int width,
-                                      int height) {
+                                      int height)
+{
     std::vector<std::uint8_t> samples;
     for (int i = 0; i < width * height * samplesPerPixel * bytesPerSample; ++i)
         samples.push_back(std::uint8_t(i * 7));
     return samples;
 }
 
-void expectAccepted(const GeneratedImage &result) {
+void expectAccepted(const GeneratedImage &result)
+{
     EXPECT_TRUE(result.ok) << result.error;
     EXPECT_TRUE(result.error.empty());
     EXPECT_FALSE(result.wrongSize);
@@ -73,7 +78,8 @@ void expectAccepted(const GeneratedImage &result) {
 
 class ImageGenerator : public testing::Test {
 protected:
-    std::string write(const std::string &name, const std::vector<std::uint8_t> &bytes) {
+    std::string write(const std::string &name, const std::vector<std::uint8_t> &bytes)
+    {
         const std::string path = m_dir.file(name);
         png_fixture::writeFile(path, bytes);
         return path;
@@ -82,21 +88,24 @@ protected:
     TempDir m_dir;
 };
 
-TEST_F(ImageGenerator, ThreeChannelFileGivesTheExpectedBytes) {
+TEST_F(ImageGenerator, ThreeChannelFileGivesTheExpectedBytes)
+{
     const auto result =
         generateTransferImage(write("rgb.png", png_fixture::encodePicture(stripes(3))));
     expectAccepted(result);
     EXPECT_EQ(result.bytes, stripesTransfer(255));
 }
 
-TEST_F(ImageGenerator, FourChannelFileGivesTheExpectedBytes) {
+TEST_F(ImageGenerator, FourChannelFileGivesTheExpectedBytes)
+{
     const auto result =
         generateTransferImage(write("rgba.png", png_fixture::encodePicture(stripes(4, 200))));
     expectAccepted(result);
     EXPECT_EQ(result.bytes, stripesTransfer(200));
 }
 
-TEST_F(ImageGenerator, PalettedFileIsAcceptedAsItsColours) {
+TEST_F(ImageGenerator, PalettedFileIsAcceptedAsItsColours)
+{
     std::vector<std::uint8_t> indices;
     for (int row = 0; row < kRows; ++row) {
         for (int col = 0; col < kCols; ++col)
@@ -109,7 +118,8 @@ TEST_F(ImageGenerator, PalettedFileIsAcceptedAsItsColours) {
     EXPECT_EQ(result.bytes, stripesTransfer(255));
 }
 
-TEST_F(ImageGenerator, GreyWithAlphaIsAcceptedAsFourChannels) {
+TEST_F(ImageGenerator, GreyWithAlphaIsAcceptedAsFourChannels)
+{
     const auto samples = greySamples(2, 1, kCols, kRows);
     const auto result = generateTransferImage(write(
         "grey_alpha.png", png_fixture::encode(kCols, kRows, 8, png_fixture::GreyAlpha, samples)));
@@ -122,7 +132,8 @@ TEST_F(ImageGenerator, GreyWithAlphaIsAcceptedAsFourChannels) {
     EXPECT_EQ(result.bytes, convertPicture(expected));
 }
 
-TEST_F(ImageGenerator, SameFileTwiceGivesTheSameBytes) {
+TEST_F(ImageGenerator, SameFileTwiceGivesTheSameBytes)
+{
     const Picture picture = noise(4, 99); // far more than 256 keys
     const std::string path = write("noise.png", png_fixture::encodePicture(picture));
     const auto first = generateTransferImage(path);
@@ -132,7 +143,8 @@ TEST_F(ImageGenerator, SameFileTwiceGivesTheSameBytes) {
     EXPECT_EQ(first.bytes, convertPicture(picture));
 }
 
-TEST_F(ImageGenerator, ReportsEachRowOfTheIndexPass) {
+TEST_F(ImageGenerator, ReportsEachRowOfTheIndexPass)
+{
     std::vector<int> rows;
     const auto result =
         generateTransferImage(write("rgb.png", png_fixture::encodePicture(stripes(3))),
@@ -143,7 +155,8 @@ TEST_F(ImageGenerator, ReportsEachRowOfTheIndexPass) {
         EXPECT_EQ(rows[std::size_t(i)], i);
 }
 
-TEST_F(ImageGenerator, HeaderClaimingAHugePictureIsRefusedWithoutDecoding) {
+TEST_F(ImageGenerator, HeaderClaimingAHugePictureIsRefusedWithoutDecoding)
+{
     // Signature and IHDR only: had the decoder run, it would have found no
     // data and the message would be the corrupt-file one.
     const std::string path = write("huge.png", png_fixture::headerOnly(30000, 30000));
@@ -165,11 +178,13 @@ struct Refusal {
 };
 
 // Names the case in test output instead of dumping its bytes.
-void PrintTo(const Refusal &refusal, std::ostream *os) {
+void PrintTo(const Refusal &refusal, std::ostream *os)
+{
     *os << refusal.name;
 }
 
-std::vector<Refusal> refusals() {
+std::vector<Refusal> refusals()
+{
     using namespace png_fixture;
     return {
         {"TextFileNamedPng",
@@ -223,7 +238,8 @@ std::vector<Refusal> refusals() {
 
 class RefusedFiles : public testing::TestWithParam<Refusal> {};
 
-TEST_P(RefusedFiles, GetTheirOwnMessage) {
+TEST_P(RefusedFiles, GetTheirOwnMessage)
+{
     TempDir dir;
     const std::string path = dir.file("picture.png");
     png_fixture::writeFile(path, GetParam().bytes());
@@ -239,7 +255,8 @@ INSTANTIATE_TEST_SUITE_P(ImageGenerator, RefusedFiles, testing::ValuesIn(refusal
                              return info.param.name;
                          });
 
-TEST_F(ImageGenerator, MissingFileAndDirectoryCannotBeRead) {
+TEST_F(ImageGenerator, MissingFileAndDirectoryCannotBeRead)
+{
     for (const std::string &path : {m_dir.file("absent.png"), m_dir.file("")}) {
         const auto result = generateTransferImage(path);
         EXPECT_FALSE(result.ok);

@@ -10,13 +10,15 @@ namespace png_fixture {
 
 namespace {
 
-void put32(std::vector<std::uint8_t> &out, std::uint32_t value) {
+void put32(std::vector<std::uint8_t> &out, std::uint32_t value)
+{
     for (int shift = 24; shift >= 0; shift -= 8)
         out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
 // CRC-32 of the PNG specification, annex D.
-std::uint32_t crc32(const std::uint8_t *data, std::size_t size) {
+std::uint32_t crc32(const std::uint8_t *data, std::size_t size)
+{
     std::uint32_t crc = 0xFFFFFFFFu;
     for (std::size_t i = 0; i < size; ++i) {
         crc ^= data[i];
@@ -27,7 +29,8 @@ std::uint32_t crc32(const std::uint8_t *data, std::size_t size) {
 }
 
 void putChunk(std::vector<std::uint8_t> &out, const char *type,
-              const std::vector<std::uint8_t> &body) {
+              const std::vector<std::uint8_t> &body)
+{
     put32(out, static_cast<std::uint32_t>(body.size()));
     const std::size_t start = out.size();
     out.insert(out.end(), type, type + 4);
@@ -36,12 +39,14 @@ void putChunk(std::vector<std::uint8_t> &out, const char *type,
 }
 
 // The eight bytes every PNG file starts with (PNG specification, 5.2).
-std::vector<std::uint8_t> signature() {
+std::vector<std::uint8_t> signature()
+{
     return {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 }
 
 std::vector<std::uint8_t> ihdr(std::uint32_t width, std::uint32_t height, std::uint8_t bitDepth,
-                               ColourType colourType) {
+                               ColourType colourType)
+{
     std::vector<std::uint8_t> body;
     put32(body, width);
     put32(body, height);
@@ -54,7 +59,8 @@ std::vector<std::uint8_t> ihdr(std::uint32_t width, std::uint32_t height, std::u
 }
 
 // A zlib stream (RFC 1950) of stored deflate blocks (RFC 1951, 3.2.4).
-std::vector<std::uint8_t> zlibStored(const std::vector<std::uint8_t> &data) {
+std::vector<std::uint8_t> zlibStored(const std::vector<std::uint8_t> &data)
+{
     std::vector<std::uint8_t> out = {0x78, 0x01};
     std::size_t offset = 0;
     do {
@@ -78,7 +84,8 @@ std::vector<std::uint8_t> zlibStored(const std::vector<std::uint8_t> &data) {
     return out;
 }
 
-int samplesPerPixel(ColourType colourType) {
+int samplesPerPixel(ColourType colourType)
+{
     switch (colourType) {
     case Grey:
     case Palette:
@@ -97,7 +104,8 @@ int samplesPerPixel(ColourType colourType) {
 
 std::vector<std::uint8_t> encode(std::uint32_t width, std::uint32_t height, std::uint8_t bitDepth,
                                  ColourType colourType, const std::vector<std::uint8_t> &samples,
-                                 const std::vector<std::uint8_t> &plte) {
+                                 const std::vector<std::uint8_t> &plte)
+{
     const std::size_t rowBytes =
         (std::size_t(width) * samplesPerPixel(colourType) * bitDepth + 7) / 8;
     if (samples.size() != rowBytes * height)
@@ -118,13 +126,15 @@ std::vector<std::uint8_t> encode(std::uint32_t width, std::uint32_t height, std:
     return out;
 }
 
-std::vector<std::uint8_t> headerOnly(std::uint32_t width, std::uint32_t height) {
+std::vector<std::uint8_t> headerOnly(std::uint32_t width, std::uint32_t height)
+{
     std::vector<std::uint8_t> out = signature();
     putChunk(out, "IHDR", ihdr(width, height, 8, Rgba));
     return out;
 }
 
-std::vector<std::uint8_t> encodePicture(const Picture &picture) {
+std::vector<std::uint8_t> encodePicture(const Picture &picture)
+{
     std::vector<std::uint8_t> samples = picture.pixels;
     for (std::size_t i = 0; i + 2 < samples.size(); i += std::size_t(picture.channels))
         std::swap(samples[i], samples[i + 2]); // blue first -> red first
@@ -132,21 +142,24 @@ std::vector<std::uint8_t> encodePicture(const Picture &picture) {
                   picture.channels == 4 ? Rgba : Rgb, samples);
 }
 
-void writeFile(const std::string &path, const std::vector<std::uint8_t> &bytes) {
+void writeFile(const std::string &path, const std::vector<std::uint8_t> &bytes)
+{
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
     if (!file)
         throw std::runtime_error("cannot write " + path);
 }
 
-TempDir::TempDir() {
+TempDir::TempDir()
+{
     std::string pattern = (std::filesystem::temp_directory_path() / "image_test.XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("mkdtemp failed");
     m_path = pattern;
 }
 
-TempDir::~TempDir() {
+TempDir::~TempDir()
+{
     std::error_code ec;
     std::filesystem::remove_all(m_path, ec);
 }

@@ -16,7 +16,8 @@
 namespace {
 
 // A picture of the given number of colours, no two of them with the same key.
-Picture randomPicture(int channels, int colours) {
+Picture randomPicture(int channels, int colours)
+{
     std::mt19937 random(7);
     std::vector<std::uint8_t> palette;
     std::set<int> keys;
@@ -37,12 +38,14 @@ Picture randomPicture(int channels, int colours) {
     return picture;
 }
 
-TEST(Render, GivesBackAPictureOf256OrFewerColoursExactly) {
+TEST(Render, GivesBackAPictureOf256OrFewerColoursExactly)
+{
     const Picture picture = randomPicture(4, 256);
     EXPECT_EQ(renderTransferImage(convertPicture(picture)), picture.pixels);
 }
 
-TEST(Render, ThreeChannelPicturesComeBackOpaque) {
+TEST(Render, ThreeChannelPicturesComeBackOpaque)
+{
     const Picture picture = randomPicture(3, 40);
     const auto pixels = renderTransferImage(convertPicture(picture));
     ASSERT_EQ(pixels.size(), 134u * 342u * 4u);
@@ -54,14 +57,16 @@ TEST(Render, ThreeChannelPicturesComeBackOpaque) {
     }
 }
 
-TEST(Render, SmallPicturesAndShortInput) {
+TEST(Render, SmallPicturesAndShortInput)
+{
     const Picture picture{1, 2, 3, {1, 2, 3, 4, 5, 6}};
     EXPECT_EQ(renderTransferImage(convertPicture(picture), 1, 2),
               (std::vector<std::uint8_t>{1, 2, 3, 255, 4, 5, 6, 255}));
     EXPECT_TRUE(renderTransferImage(std::vector<std::uint8_t>(1024 + 45827)).empty());
 }
 
-TEST(Render, WritesAPngThatDecodesToTheRenderedPixels) {
+TEST(Render, WritesAPngThatDecodesToTheRenderedPixels)
+{
     png_fixture::TempDir dir;
     const auto transfer = convertPicture(randomPicture(4, 300));
     const std::string path = dir.file("preview.out"); // PNG whatever the extension
@@ -75,7 +80,8 @@ TEST(Render, WritesAPngThatDecodesToTheRenderedPixels) {
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), decoded.ptr<std::uint8_t>(0)));
 }
 
-TEST(Render, RefusesToWriteABadTransferImageOrToAnImpossiblePath) {
+TEST(Render, RefusesToWriteABadTransferImageOrToAnImpossiblePath)
+{
     png_fixture::TempDir dir;
     std::string error;
     EXPECT_FALSE(writeRenderedPng(std::vector<std::uint8_t>(100), dir.file("a.png"), &error));

@@ -12,7 +12,8 @@ using Bytes = std::array<std::uint8_t, 8>;
 
 // A second CRC-16/MODBUS, written from the definition in Modbus over Serial
 // Line V1.02 (6.2.2) with the polynomial 0x8005 reflected bit by bit.
-std::uint16_t referenceCrc(const std::vector<std::uint8_t> &bytes) {
+std::uint16_t referenceCrc(const std::vector<std::uint8_t> &bytes)
+{
     std::uint32_t crc = 0xFFFF;
     for (const std::uint8_t byte : bytes) {
         crc ^= byte;
@@ -26,7 +27,8 @@ std::uint16_t referenceCrc(const std::vector<std::uint8_t> &bytes) {
     return std::uint16_t(crc);
 }
 
-TEST(ModbusCrc, MatchesPublishedExamples) {
+TEST(ModbusCrc, MatchesPublishedExamples)
+{
     // Write Single Register 1 := 3 on slave 1 goes on the wire as
     // 01 06 00 01 00 03 98 0B; Read Holding Registers 0..9 as 01 03 00 00 00 0A C5 CD.
     const std::uint8_t write[] = {0x01, 0x06, 0x00, 0x01, 0x00, 0x03};
@@ -35,11 +37,13 @@ TEST(ModbusCrc, MatchesPublishedExamples) {
     EXPECT_EQ(modbusCrc16(read, sizeof read), 0xCDC5);
 }
 
-TEST(StartCommand, ValueOneGivesTheKnownEightBytes) {
+TEST(StartCommand, ValueOneGivesTheKnownEightBytes)
+{
     EXPECT_EQ(modbusBytes(1), (Bytes{0x01, 0x06, 0x69, 0x79, 0x00, 0x01, 0x84, 0x4F}));
 }
 
-TEST(StartCommand, DefaultUsesTheBuildsImageModeValue) {
+TEST(StartCommand, DefaultUsesTheBuildsImageModeValue)
+{
     const std::uint16_t value = protocol::kImageModeValue;
     const std::vector<std::uint8_t> request = {
         1, 6, 105, 121, std::uint8_t(value >> 8), std::uint8_t(value & 0xFF)};
@@ -48,7 +52,8 @@ TEST(StartCommand, DefaultUsesTheBuildsImageModeValue) {
                                     request[5], std::uint8_t(crc & 0xFF), std::uint8_t(crc >> 8)}));
 }
 
-TEST(StartCommand, HighByteOfTheValueGoesFirst) {
+TEST(StartCommand, HighByteOfTheValueGoesFirst)
+{
     const Bytes bytes = modbusBytes(0x1234);
     EXPECT_EQ(bytes[4], 0x12);
     EXPECT_EQ(bytes[5], 0x34);

@@ -16,7 +16,8 @@ namespace {
 // every write after it too, as on a removed port.
 class FakeChannel : public RawChannel {
 public:
-    bool writeByte(std::uint8_t byte) override {
+    bool writeByte(std::uint8_t byte) override
+    {
         ++writes;
         if (!open || (failAt && writes >= *failAt))
             return false;
@@ -37,7 +38,8 @@ public:
 class FakeClock : public Clock {
 public:
     explicit FakeClock(const FakeChannel &channel) : m_channel(channel) {}
-    void pause(std::chrono::microseconds duration) override {
+    void pause(std::chrono::microseconds duration) override
+    {
         pauses.emplace_back(duration, m_channel.written.size());
     }
     std::vector<std::pair<std::chrono::microseconds, std::size_t>> pauses;
@@ -46,7 +48,8 @@ private:
     const FakeChannel &m_channel;
 };
 
-std::vector<std::uint8_t> transferImage() {
+std::vector<std::uint8_t> transferImage()
+{
     std::vector<std::uint8_t> bytes(46852);
     for (std::size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = std::uint8_t(i * 31 + i / 256);
@@ -59,7 +62,8 @@ struct Block {
     std::size_t bytesWritten;
 };
 
-TEST(PercentText, IsTheWholePercentageAndASign) {
+TEST(PercentText, IsTheWholePercentageAndASign)
+{
     EXPECT_EQ(percentText(0), "0 %");
     EXPECT_EQ(percentText(442), "0 %");
     EXPECT_EQ(percentText(884), "1 %");
@@ -68,7 +72,8 @@ TEST(PercentText, IsTheWholePercentageAndASign) {
     EXPECT_EQ(percentText(46852), "100 %");
 }
 
-TEST(SendBytes, WritesEveryByteInOrderWithAPauseAndProgressAfterEachBlock) {
+TEST(SendBytes, WritesEveryByteInOrderWithAPauseAndProgressAfterEachBlock)
+{
     FakeChannel channel;
     FakeClock clock(channel);
     std::vector<Block> blocks;
@@ -95,7 +100,8 @@ TEST(SendBytes, WritesEveryByteInOrderWithAPauseAndProgressAfterEachBlock) {
     EXPECT_EQ(blocks[105].percent, "100 %");
 }
 
-TEST(SendBytes, StopsAtTheFirstFailedWrite) {
+TEST(SendBytes, StopsAtTheFirstFailedWrite)
+{
     for (const std::size_t failAt : {std::size_t(1), std::size_t(442), std::size_t(443),
                                      std::size_t(30000), std::size_t(46852)}) {
         FakeChannel channel;
@@ -113,7 +119,8 @@ TEST(SendBytes, StopsAtTheFirstFailedWrite) {
     }
 }
 
-TEST(SendBytes, ShortOrEmptyBufferFailsWhereItRunsOut) {
+TEST(SendBytes, ShortOrEmptyBufferFailsWhereItRunsOut)
+{
     for (const std::size_t size : {std::size_t(0), std::size_t(1000), std::size_t(46851)}) {
         FakeChannel channel;
         FakeClock clock(channel);
@@ -124,7 +131,8 @@ TEST(SendBytes, ShortOrEmptyBufferFailsWhereItRunsOut) {
     }
 }
 
-TEST(SendBytes, ClosedOrMissingChannelFails) {
+TEST(SendBytes, ClosedOrMissingChannelFails)
+{
     FakeChannel channel;
     channel.open = false;
     FakeClock clock(channel);
@@ -134,7 +142,8 @@ TEST(SendBytes, ClosedOrMissingChannelFails) {
     EXPECT_TRUE(clock.pauses.empty());
 }
 
-TEST(WriteStartCommand, WritesTheEightBytesEachOnItsOwn) {
+TEST(WriteStartCommand, WritesTheEightBytesEachOnItsOwn)
+{
     FakeChannel channel;
     EXPECT_TRUE(writeStartCommand(&channel));
     const auto command = modbusBytes();
@@ -142,7 +151,8 @@ TEST(WriteStartCommand, WritesTheEightBytesEachOnItsOwn) {
     EXPECT_EQ(channel.written, std::vector<std::uint8_t>(command.begin(), command.end()));
 }
 
-TEST(WriteStartCommand, StopsAtTheFirstFailedWrite) {
+TEST(WriteStartCommand, StopsAtTheFirstFailedWrite)
+{
     FakeChannel channel;
     channel.failAt = 3;
     EXPECT_FALSE(writeStartCommand(&channel));
@@ -150,7 +160,8 @@ TEST(WriteStartCommand, StopsAtTheFirstFailedWrite) {
     EXPECT_EQ(channel.written.size(), 2u);
 }
 
-TEST(WriteStartCommand, ClosedOrMissingChannelFails) {
+TEST(WriteStartCommand, ClosedOrMissingChannelFails)
+{
     FakeChannel channel;
     channel.open = false;
     EXPECT_FALSE(writeStartCommand(&channel));

@@ -42,26 +42,43 @@ void check(const StateCase &c)
 TEST(ControlStates, StartConnectedDisconnectedAndLinkLost)
 {
     const StateCase cases[] = {
-        {"start", [](ProgramHarness &) {}, {on, on, off, off, off, off, off, off}, "Conectar",
-         false, false},
-        {"connected", [](ProgramHarness &h) { h.connect(); },
-         {off, off, on, off, off, on, on, on}, "Desconectar", true, true},
+        {"start",
+         [](ProgramHarness &) {},
+         {on, on, off, off, off, off, off, off},
+         "Conectar",
+         false,
+         false},
+        {"connected",
+         [](ProgramHarness &h) { h.connect(); },
+         {off, off, on, off, off, on, on, on},
+         "Desconectar",
+         true,
+         true},
         {"connected, file loaded",
          [](ProgramHarness &h) {
              h.connect();
              h.chooseAndLoad(h.writePicture("a.png"));
          },
-         {off, off, on, off, on, on, on, on}, "Desconectar", true, true},
+         {off, off, on, off, on, on, on, on},
+         "Desconectar",
+         true,
+         true},
         {"disconnected",
          [](ProgramHarness &h) {
              h.connect();
              h.chooseAndLoad(h.writePicture("a.png"));
              h.click(keys::kConnect);
          },
-         {on, on, off, off, off, off, off, off}, "Conectar", false, false},
+         {on, on, off, off, off, off, off, off},
+         "Conectar",
+         false,
+         false},
         {"link lost",
          loadWithFailingLine,
-         {on, on, on, off, off, on, on, on}, "Conectar", false, false},
+         {on, on, on, off, off, on, on, on},
+         "Conectar",
+         false,
+         false},
     };
     for (const StateCase &c : cases)
         check(c);

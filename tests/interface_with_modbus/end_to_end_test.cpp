@@ -139,9 +139,9 @@ protected:
     void saveSideBySide(const EmulatorProcess &emulator, const char *file)
     {
         const QImage program = app.window().grab().toImage();
-        const QImage screen = QImage(QString::fromStdString(emulator.snapshotPath()))
-                                  .scaled(QSize(342, 190) * 2, Qt::KeepAspectRatio,
-                                          Qt::FastTransformation);
+        const QImage screen =
+            QImage(QString::fromStdString(emulator.snapshotPath()))
+                .scaled(QSize(342, 190) * 2, Qt::KeepAspectRatio, Qt::FastTransformation);
         const int gap = 24;
         QImage both(program.width() + gap + screen.width(),
                     std::max(program.height(), screen.height()), QImage::Format_RGB32);
@@ -177,8 +177,8 @@ TEST_F(EndToEnd, PictureAndTextReachTheDeviceScreen)
     EXPECT_EQ(app.window().text(keys::kPreviewLine1), "Olá, operador");
     press(keys::kSendText);
 
-    EXPECT_TRUE(snapshotBecomes(emulator, renderScreen(converted, "Olá, operador", "Linha 2: ç"),
-                                10s))
+    EXPECT_TRUE(
+        snapshotBecomes(emulator, renderScreen(converted, "Olá, operador", "Linha 2: ç"), 10s))
         << emulator.log();
     EXPECT_TRUE(answerer.messages.empty()) << answerer.messages.front();
     if (const char *file = std::getenv("END_TO_END_SCREENSHOT"))

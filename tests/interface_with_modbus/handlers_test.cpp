@@ -153,9 +153,8 @@ TEST_F(Handlers, LoadConvertsWritesTheCommandAndUploadStreamsTheBuffer)
     EXPECT_FALSE(enabled(keys::kLoadImage));
     EXPECT_TRUE(enabled(keys::kSendImage));
     EXPECT_EQ(window.text(keys::kPercent), "0 %");
-    EXPECT_FALSE(window.findChild<QLabel *>(QString::fromLatin1(keys::kImageView))
-                     ->pixmap()
-                     .isNull());
+    EXPECT_FALSE(
+        window.findChild<QLabel *>(QString::fromLatin1(keys::kImageView))->pixmap().isNull());
 
     clock.pauses.clear();
     click(keys::kSendImage);
@@ -197,9 +196,9 @@ TEST_F(Handlers, ARefusedPictureLeavesBufferPreviewAndUploadAlone)
     const auto bytesOnLine = opener.log->bytes.size();
 
     chooseAndLoad(writePicture("rotated.png", 134, 342));
-    EXPECT_EQ(window.messages,
-              std::vector<std::string>{
-                  "Imagem com dimensões inadequadas! Dimensões exigidas: 134x342"});
+    EXPECT_EQ(
+        window.messages,
+        std::vector<std::string>{"Imagem com dimensões inadequadas! Dimensões exigidas: 134x342"});
     EXPECT_FALSE(enabled(keys::kLoadImage));
     EXPECT_EQ(opener.log->bytes.size(), bytesOnLine) << "no start-of-image command";
     EXPECT_TRUE(program.b);

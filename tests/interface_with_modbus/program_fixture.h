@@ -37,8 +37,7 @@ public:
 class ProgramHarness {
 public:
     ProgramHarness()
-        : window(ports),
-          program(window, clock, opener, modbus, [this] { return refreshedPorts; })
+        : window(ports), program(window, clock, opener, modbus, [this] { return refreshedPorts; })
     {
         window.setEventHandler([this](const std::string &key) { program.dispatch(key); });
     }
@@ -60,10 +59,10 @@ public:
     std::map<std::string, std::string> snapshot() const
     {
         std::map<std::string, std::string> out;
-        for (const char *key : {keys::kPortSelector, keys::kRefresh, keys::kConnect,
-                                keys::kFileField, keys::kChooseFile, keys::kLoadImage,
-                                keys::kSendImage, keys::kLine1, keys::kLine2, keys::kSendText,
-                                keys::kPercent, keys::kPreviewLine1, keys::kPreviewLine2})
+        for (const char *key :
+             {keys::kPortSelector, keys::kRefresh, keys::kConnect, keys::kFileField,
+              keys::kChooseFile, keys::kLoadImage, keys::kSendImage, keys::kLine1, keys::kLine2,
+              keys::kSendText, keys::kPercent, keys::kPreviewLine1, keys::kPreviewLine2})
             out[key] = std::string(enabled(key) ? "on:" : "off:") + window.text(key);
         out["barimg"] = std::to_string(progress(keys::kConversionBar));
         out["bar"] = std::to_string(progress(keys::kUploadBar));

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -15,8 +15,9 @@ namespace {
 using Names = std::vector<std::string>;
 
 // A /dev listing in the order a directory yields it: unsorted on purpose.
-const Names kDev = {"ttyUSB1", "tty", "tty0", "ttyS0", "tty.usbserial-A1", "pts", "ttyACM0",
-                    "tty63", "ttyUSB0", "cu.usbserial-A1", ".ttyX", "console", "tty.Bluetooth"};
+const Names kDev = {"ttyUSB1", "tty",     "tty0",         "ttyS0",   "tty.usbserial-A1",
+                    "pts",     "ttyACM0", "tty63",        "ttyUSB0", "cu.usbserial-A1",
+                    ".ttyX",   "console", "tty.Bluetooth"};
 
 struct ListingCase {
     const char *name;
@@ -50,19 +51,21 @@ TEST_P(ListingTable, KeepsCandidateOrderAndDropsPortsThatDoNotOpen)
 
 INSTANTIATE_TEST_SUITE_P(
     Platforms, ListingTable,
-    testing::Values(
-        ListingCase{"Linux",
-                    Platform::Linux,
-                    {"/dev/ttyUSB1", "/dev/ttyUSB0", "/dev/ttyACM0", "/dev/tty", "/dev/tty0"},
-                    {"/dev/ttyUSB1", "/dev/ttyACM0", "/dev/ttyUSB0"}},
-        ListingCase{"Cygwin", Platform::Cygwin, {"/dev/ttyS0"}, {"/dev/ttyS0"}},
-        ListingCase{"MacOS",
-                    Platform::MacOS,
-                    {"/dev/tty.usbserial-A1", "/dev/tty.Bluetooth", "/dev/ttyUSB0"},
-                    {"/dev/tty.usbserial-A1", "/dev/tty.Bluetooth"}},
-        ListingCase{"WindowsNoneOpen", Platform::Windows, {}, {}},
-        ListingCase{"Windows", Platform::Windows, {"COM256", "COM3", "COM10"},
-                    {"COM3", "COM10", "COM256"}}),
+    testing::Values(ListingCase{"Linux",
+                                Platform::Linux,
+                                {"/dev/ttyUSB1", "/dev/ttyUSB0", "/dev/ttyACM0", "/dev/tty",
+                                 "/dev/tty0"},
+                                {"/dev/ttyUSB1", "/dev/ttyACM0", "/dev/ttyUSB0"}},
+                    ListingCase{"Cygwin", Platform::Cygwin, {"/dev/ttyS0"}, {"/dev/ttyS0"}},
+                    ListingCase{"MacOS",
+                                Platform::MacOS,
+                                {"/dev/tty.usbserial-A1", "/dev/tty.Bluetooth", "/dev/ttyUSB0"},
+                                {"/dev/tty.usbserial-A1", "/dev/tty.Bluetooth"}},
+                    ListingCase{"WindowsNoneOpen", Platform::Windows, {}, {}},
+                    ListingCase{"Windows",
+                                Platform::Windows,
+                                {"COM256", "COM3", "COM10"},
+                                {"COM3", "COM10", "COM256"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Candidates, LinuxTakesOnlyTtyFollowedByALetterInDirectoryOrder)
@@ -94,8 +97,12 @@ TEST(Candidates, OtherPlatformFailsWithUnsupportedPlatform)
 
 TEST(Candidates, NoPortsGivesAnEmptyList)
 {
-    EXPECT_TRUE(listPorts(Platform::Linux, [](const std::string &) { return Names{"tty", "null"}; },
-                          [](const std::string &) { return true; })
+    EXPECT_TRUE(listPorts(
+                    Platform::Linux,
+                    [](const std::string &) {
+                        return Names{"tty", "null"};
+                    },
+                    [](const std::string &) { return true; })
                     .empty());
 }
 

@@ -28,8 +28,8 @@ EmulatorProcess::EmulatorProcess(const std::string &program,
     const std::string snapshot = snapshotPath();
     const std::string logFile = logPath();
 
-    std::vector<std::string> args = {program, "--no-window", "--snapshot", snapshot,
-                                     "--timeout-ms", "2000"};
+    std::vector<std::string> args = {program,  "--no-window",  "--snapshot",
+                                     snapshot, "--timeout-ms", "2000"};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     std::vector<char *> argv;
     for (std::string &arg : args)

@@ -18,13 +18,15 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::int64_t kTimeoutMs = 500;
 
-void appendCrc(Bytes *frame) {
+void appendCrc(Bytes *frame)
+{
     const std::uint16_t crc = modbusCrc16(frame->data(), frame->size());
     frame->push_back(crc & 0xFF);
     frame->push_back(crc >> 8);
 }
 
-Bytes writeSingle(std::uint16_t address, std::uint16_t value) {
+Bytes writeSingle(std::uint16_t address, std::uint16_t value)
+{
     Bytes frame{protocol::kSlaveAddress,    protocol::kWriteSingleRegister,
                 std::uint8_t(address >> 8), std::uint8_t(address & 0xFF),
                 std::uint8_t(value >> 8),   std::uint8_t(value & 0xFF)};
@@ -32,7 +34,8 @@ Bytes writeSingle(std::uint16_t address, std::uint16_t value) {
     return frame;
 }
 
-Bytes writeMultiple(std::uint16_t address, const std::vector<std::uint16_t> &values) {
+Bytes writeMultiple(std::uint16_t address, const std::vector<std::uint16_t> &values)
+{
     Bytes frame{protocol::kSlaveAddress,          protocol::kWriteMultipleRegisters,
                 std::uint8_t(address >> 8),       std::uint8_t(address & 0xFF),
                 std::uint8_t(values.size() >> 8), std::uint8_t(values.size() & 0xFF),
@@ -45,13 +48,15 @@ Bytes writeMultiple(std::uint16_t address, const std::vector<std::uint16_t> &val
     return frame;
 }
 
-Bytes command() {
+Bytes command()
+{
     return writeSingle(protocol::kImageModeRegister, protocol::kImageModeValue);
 }
 
 // A transfer image whose every byte depends on the seed, so that a picture
 // shifted by a few bytes or mixed with another is told apart.
-Bytes transferImage(std::uint8_t seed) {
+Bytes transferImage(std::uint8_t seed)
+{
     Bytes image(protocol::kTransferImageBytes);
     for (std::size_t i = 0; i < image.size(); ++i)
         image[i] = std::uint8_t(i * 31 + seed + i / 251);
@@ -59,21 +64,24 @@ Bytes transferImage(std::uint8_t seed) {
 }
 
 // Line 1 "AB", line 2 "ç" (0xE7 in Latin-1), as the program sends them.
-std::vector<std::uint16_t> textBlock() {
+std::vector<std::uint16_t> textBlock()
+{
     std::vector<std::uint16_t> block(protocol::kTextBlockRegisters, 0);
     block[0] = 0x4142;
     block[protocol::kTextLineRegisters] = 0xE700;
     return block;
 }
 
-Bytes concat(std::initializer_list<Bytes> parts) {
+Bytes concat(std::initializer_list<Bytes> parts)
+{
     Bytes all;
     for (const Bytes &part : parts)
         all.insert(all.end(), part.begin(), part.end());
     return all;
 }
 
-Bytes head(const Bytes &bytes, std::size_t n) {
+Bytes head(const Bytes &bytes, std::size_t n)
+{
     return Bytes(bytes.begin(), bytes.begin() + std::ptrdiff_t(n));
 }
 
@@ -101,7 +109,8 @@ struct ParserCase {
     std::string line2;
 };
 
-std::vector<ParserCase> parserCases() {
+std::vector<ParserCase> parserCases()
+{
     const Bytes badCrc = [] {
         Bytes frame = command();
         frame.back() ^= 0x5A;
@@ -173,13 +182,15 @@ std::vector<ParserCase> parserCases() {
     };
 }
 
-void PrintTo(const ParserCase &c, std::ostream *os) {
+void PrintTo(const ParserCase &c, std::ostream *os)
+{
     *os << c.name;
 }
 
 class StreamParserTest : public testing::TestWithParam<ParserCase> {};
 
-TEST_P(StreamParserTest, EventsAndScreen) {
+TEST_P(StreamParserTest, EventsAndScreen)
+{
     const ParserCase &c = GetParam();
     StreamParser parser(kTimeoutMs);
     std::vector<std::string> log;
@@ -208,7 +219,8 @@ INSTANTIATE_TEST_SUITE_P(Table, StreamParserTest, testing::ValuesIn(parserCases(
                          [](const auto &info) { return info.param.name; });
 
 // The answer libmodbus writes for a request the parser took off the line.
-Bytes answerOf(const Bytes &request) {
+Bytes answerOf(const Bytes &request)
+{
     StreamParser parser(kTimeoutMs);
     const std::vector<EmulatorEvent> events = parser.feed(request, 0);
     EXPECT_EQ(events.size(), 1u);
@@ -229,12 +241,14 @@ Bytes answerOf(const Bytes &request) {
     return answer;
 }
 
-TEST(ModbusResponderTest, WriteSingleRegisterIsEchoed) {
+TEST(ModbusResponderTest, WriteSingleRegisterIsEchoed)
+{
     const Bytes request = command();
     EXPECT_EQ(answerOf(request), request);
 }
 
-TEST(ModbusResponderTest, WriteMultipleRegistersAnswersAddressAndQuantity) {
+TEST(ModbusResponderTest, WriteMultipleRegistersAnswersAddressAndQuantity)
+{
     const Bytes request = writeMultiple(protocol::kTextBlockRegister, textBlock());
     Bytes expected = head(request, 6);
     appendCrc(&expected);

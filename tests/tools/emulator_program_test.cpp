@@ -30,7 +30,8 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using Clock = std::chrono::steady_clock;
 
-Bytes startCommand() {
+Bytes startCommand()
+{
     Bytes frame{protocol::kSlaveAddress,
                 protocol::kWriteSingleRegister,
                 std::uint8_t(protocol::kImageModeRegister >> 8),
@@ -44,15 +45,18 @@ Bytes startCommand() {
 }
 
 // Palette entry i is (blue i, green 255 - i, red 7i); diagonal stripes of indices.
-QRgb paletteColour(int i) {
+QRgb paletteColour(int i)
+{
     return qRgb((i * 7) & 0xFF, 255 - i, i);
 }
 
-int patternIndex(int row, int col) {
+int patternIndex(int row, int col)
+{
     return (row * 3 + col) % 256;
 }
 
-Bytes patternImage() {
+Bytes patternImage()
+{
     Bytes image;
     for (int i = 0; i < 256; ++i) {
         const QRgb c = paletteColour(i);
@@ -65,7 +69,8 @@ Bytes patternImage() {
     return image;
 }
 
-int pictureMismatches(const QImage &screen) {
+int pictureMismatches(const QImage &screen)
+{
     if (screen.width() < protocol::kImageWidth || screen.height() < protocol::kImageHeight)
         return protocol::kImageWidth * protocol::kImageHeight;
     int wrong = 0;
@@ -77,7 +82,8 @@ int pictureMismatches(const QImage &screen) {
     return wrong;
 }
 
-bool writeAll(int fd, const Bytes &bytes) {
+bool writeAll(int fd, const Bytes &bytes)
+{
     std::size_t at = 0;
     while (at < bytes.size()) {
         const ssize_t n = write(fd, bytes.data() + at, bytes.size() - at);
@@ -90,7 +96,8 @@ bool writeAll(int fd, const Bytes &bytes) {
     return true;
 }
 
-Bytes readFor(int fd, std::size_t wanted, std::chrono::seconds limit) {
+Bytes readFor(int fd, std::size_t wanted, std::chrono::seconds limit)
+{
     Bytes got;
     const auto deadline = Clock::now() + limit;
     while (got.size() < wanted && Clock::now() < deadline) {
@@ -105,7 +112,8 @@ Bytes readFor(int fd, std::size_t wanted, std::chrono::seconds limit) {
     return got;
 }
 
-TEST(DisplayEmulatorProgram, ShowsTheUploadedPictureInItsSnapshot) {
+TEST(DisplayEmulatorProgram, ShowsTheUploadedPictureInItsSnapshot)
+{
     EmulatorProcess emulator(DISPLAY_EMULATOR_PATH);
     const std::string port = emulator.waitForPort(std::chrono::seconds(20));
     ASSERT_FALSE(port.empty()) << emulator.log();

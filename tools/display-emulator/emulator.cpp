@@ -11,17 +11,20 @@
 
 namespace {
 
-void log(const std::string &line) {
+void log(const std::string &line)
+{
     std::fprintf(stderr, "%s\n", line.c_str());
 }
 
-bool isTextRequest(const EmulatorEvent &event) {
+bool isTextRequest(const EmulatorEvent &event)
+{
     return event.touches(protocol::kTextWriteRegister, 1) ||
            event.touches(protocol::kTextBlockRegister, protocol::kTextBlockRegisters);
 }
 
 // Written beside the target and renamed over it, so a reader never sees half a file.
-void writeSnapshot(const QImage &screen, const QString &path) {
+void writeSnapshot(const QImage &screen, const QString &path)
+{
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || !screen.save(&file, "PNG") || !file.commit())
         log("snapshot not written: " + file.errorString().toStdString());
@@ -31,7 +34,8 @@ void writeSnapshot(const QImage &screen, const QString &path) {
 
 Emulator::Emulator(SerialLine *line, const EmulatorOptions &options, QObject *parent)
     : QObject(parent), m_line(line), m_options(options), m_parser(options.timeoutMs),
-      m_responder(line->peerPath(), line->fd()), m_notifier(line->fd(), QSocketNotifier::Read) {
+      m_responder(line->peerPath(), line->fd()), m_notifier(line->fd(), QSocketNotifier::Read)
+{
     if (!m_responder.ready())
         log("modbus answers disabled: " + m_responder.error());
     m_clock.start();
@@ -41,7 +45,8 @@ Emulator::Emulator(SerialLine *line, const EmulatorOptions &options, QObject *pa
     render();
 }
 
-void Emulator::readLine() {
+void Emulator::readLine()
+{
     std::vector<std::uint8_t> bytes;
     std::string error;
     const SerialLine::ReadResult result = m_line->readAvailable(&bytes, &error);
@@ -53,11 +58,13 @@ void Emulator::readLine() {
     emit lineLost();
 }
 
-void Emulator::tick() {
+void Emulator::tick()
+{
     handle(m_parser.tick(m_clock.elapsed()));
 }
 
-void Emulator::handle(const std::vector<EmulatorEvent> &events) {
+void Emulator::handle(const std::vector<EmulatorEvent> &events)
+{
     bool changed = false;
     for (const EmulatorEvent &event : events) {
         log(describe(event));
@@ -69,14 +76,16 @@ void Emulator::handle(const std::vector<EmulatorEvent> &events) {
         render();
 }
 
-void Emulator::answer(const EmulatorEvent &event) {
+void Emulator::answer(const EmulatorEvent &event)
+{
     if (event.request.empty() || (m_options.silentText && isTextRequest(event)))
         return;
     if (!m_responder.reply(event.request))
         log("answer not sent: " + m_responder.error());
 }
 
-void Emulator::render() {
+void Emulator::render()
+{
     m_screen = renderScreen(m_parser.shownImage(), m_parser.line1(), m_parser.line2());
     if (!m_options.snapshotPath.isEmpty())
         writeSnapshot(m_screen, m_options.snapshotPath);

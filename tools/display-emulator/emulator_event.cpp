@@ -2,7 +2,8 @@
 
 #include "link/protocol.h"
 
-bool EmulatorEvent::touches(std::uint16_t first, std::size_t registers) const {
+bool EmulatorEvent::touches(std::uint16_t first, std::size_t registers) const
+{
     if (kind != Kind::Command && kind != Kind::RegisterWrite)
         return false;
     const std::size_t begin = address;
@@ -10,7 +11,8 @@ bool EmulatorEvent::touches(std::uint16_t first, std::size_t registers) const {
     return begin < first + registers && first < end;
 }
 
-std::string describe(const EmulatorEvent &event) {
+std::string describe(const EmulatorEvent &event)
+{
     switch (event.kind) {
     case EmulatorEvent::Kind::Command:
         return "command image-mode=" + std::to_string(event.value);

@@ -12,7 +12,8 @@
 
 namespace {
 
-bool hasArgument(int argc, char **argv, const char *wanted) {
+bool hasArgument(int argc, char **argv, const char *wanted)
+{
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], wanted) == 0)
             return true;
@@ -21,7 +22,8 @@ bool hasArgument(int argc, char **argv, const char *wanted) {
 
 } // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     // Decided before QApplication exists, since the platform is chosen then:
     // without a window, or only for the help, no display is needed.
     const bool noWindow = hasArgument(argc, argv, "--no-window");

@@ -13,7 +13,8 @@ constexpr unsigned kRegisterSpace = 0x10000;
 
 } // namespace
 
-ModbusResponder::ModbusResponder(const std::string &device, int fd) {
+ModbusResponder::ModbusResponder(const std::string &device, int fd)
+{
     m_ctx = modbus_new_rtu(device.c_str(), protocol::kBaudRate, 'N', 8, 1);
     if (m_ctx == nullptr) {
         m_error = modbus_strerror(errno);
@@ -27,14 +28,16 @@ ModbusResponder::ModbusResponder(const std::string &device, int fd) {
         m_error = modbus_strerror(errno);
 }
 
-ModbusResponder::~ModbusResponder() {
+ModbusResponder::~ModbusResponder()
+{
     if (m_mapping != nullptr)
         modbus_mapping_free(m_mapping);
     if (m_ctx != nullptr)
         modbus_free(m_ctx); // not modbus_close: the descriptor is not libmodbus's
 }
 
-bool ModbusResponder::reply(const std::vector<std::uint8_t> &request) {
+bool ModbusResponder::reply(const std::vector<std::uint8_t> &request)
+{
     if (!ready())
         return false;
     const int sent =

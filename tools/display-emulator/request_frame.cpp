@@ -15,11 +15,13 @@ constexpr std::size_t kCrcLength = 2;
 
 } // namespace
 
-std::uint16_t requestWord(const std::uint8_t *at) {
+std::uint16_t requestWord(const std::uint8_t *at)
+{
     return static_cast<std::uint16_t>(at[0] << 8 | at[1]);
 }
 
-RequestMatch matchRequest(const std::uint8_t *data, std::size_t size) {
+RequestMatch matchRequest(const std::uint8_t *data, std::size_t size)
+{
     using Result = RequestMatch::Result;
     if (size < 1)
         return {Result::NeedMore};

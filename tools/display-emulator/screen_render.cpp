@@ -9,7 +9,8 @@
 
 namespace {
 
-void drawPicture(QImage *screen, const std::vector<std::uint8_t> &transfer) {
+void drawPicture(QImage *screen, const std::vector<std::uint8_t> &transfer)
+{
     const std::vector<std::uint8_t> bgra = renderTransferImage(transfer);
     if (bgra.empty())
         return;
@@ -22,7 +23,8 @@ void drawPicture(QImage *screen, const std::vector<std::uint8_t> &transfer) {
     }
 }
 
-void drawLine(QPainter *painter, int top, const std::string &text) {
+void drawLine(QPainter *painter, int top, const std::string &text)
+{
     const QRect box(0, top, protocol::kImageWidth, kScreenLineHeight);
     painter->drawText(box, Qt::AlignCenter, QString::fromStdString(text));
 }
@@ -30,7 +32,8 @@ void drawLine(QPainter *painter, int top, const std::string &text) {
 } // namespace
 
 QImage renderScreen(const std::vector<std::uint8_t> &transfer, const std::string &line1,
-                    const std::string &line2) {
+                    const std::string &line2)
+{
     const int height = protocol::kImageHeight + 2 * kScreenTextTop + 2 * kScreenLineHeight;
     QImage screen(protocol::kImageWidth, height, QImage::Format_RGB32);
     screen.fill(Qt::black);

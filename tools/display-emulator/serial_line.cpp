@@ -13,7 +13,8 @@ namespace {
 
 static_assert(protocol::kBaudRate == 115200, "the line speed below follows the protocol");
 
-bool makeRaw(int fd, bool setSpeed) {
+bool makeRaw(int fd, bool setSpeed)
+{
     termios tio{};
     if (tcgetattr(fd, &tio) != 0)
         return false;
@@ -28,18 +29,21 @@ bool makeRaw(int fd, bool setSpeed) {
     return tcsetattr(fd, TCSANOW, &tio) == 0;
 }
 
-bool setNonBlocking(int fd) {
+bool setNonBlocking(int fd)
+{
     const int flags = fcntl(fd, F_GETFL);
     return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
 }
 
-std::string failure(const std::string &what) {
+std::string failure(const std::string &what)
+{
     return what + ": " + std::strerror(errno);
 }
 
 } // namespace
 
-std::unique_ptr<SerialLine> SerialLine::openPort(const std::string &path, std::string *error) {
+std::unique_ptr<SerialLine> SerialLine::openPort(const std::string &path, std::string *error)
+{
     std::unique_ptr<SerialLine> line(new SerialLine);
     line->m_fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (line->m_fd < 0) {
@@ -54,7 +58,8 @@ std::unique_ptr<SerialLine> SerialLine::openPort(const std::string &path, std::s
     return line;
 }
 
-std::unique_ptr<SerialLine> SerialLine::createPty(std::string *error) {
+std::unique_ptr<SerialLine> SerialLine::createPty(std::string *error)
+{
     std::unique_ptr<SerialLine> line(new SerialLine);
     line->m_fd = posix_openpt(O_RDWR | O_NOCTTY);
     if (line->m_fd < 0 || grantpt(line->m_fd) != 0 || unlockpt(line->m_fd) != 0) {
@@ -77,15 +82,16 @@ std::unique_ptr<SerialLine> SerialLine::createPty(std::string *error) {
     return line;
 }
 
-SerialLine::~SerialLine() {
+SerialLine::~SerialLine()
+{
     if (m_peerFd >= 0)
         ::close(m_peerFd);
     if (m_fd >= 0)
         ::close(m_fd);
 }
 
-SerialLine::ReadResult SerialLine::readAvailable(std::vector<std::uint8_t> *out,
-                                                 std::string *error) {
+SerialLine::ReadResult SerialLine::readAvailable(std::vector<std::uint8_t> *out, std::string *error)
+{
     ReadResult result = ReadResult::Nothing;
     std::uint8_t buffer[4096];
     for (;;) {

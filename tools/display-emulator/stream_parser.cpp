@@ -13,10 +13,13 @@ constexpr std::size_t kRegisterSpace = 0x10000;
 } // namespace
 
 StreamParser::StreamParser(std::int64_t idleTimeoutMs)
-    : m_idleTimeoutMs(idleTimeoutMs), m_registers(kRegisterSpace, 0) {}
+    : m_idleTimeoutMs(idleTimeoutMs), m_registers(kRegisterSpace, 0)
+{
+}
 
 std::vector<EmulatorEvent> StreamParser::feed(const std::uint8_t *data, std::size_t size,
-                                              std::int64_t nowMs) {
+                                              std::int64_t nowMs)
+{
     std::vector<EmulatorEvent> events;
     if (size == 0)
         return events;
@@ -39,11 +42,13 @@ std::vector<EmulatorEvent> StreamParser::feed(const std::uint8_t *data, std::siz
 }
 
 std::vector<EmulatorEvent> StreamParser::feed(const std::vector<std::uint8_t> &bytes,
-                                              std::int64_t nowMs) {
+                                              std::int64_t nowMs)
+{
     return feed(bytes.data(), bytes.size(), nowMs);
 }
 
-std::vector<EmulatorEvent> StreamParser::tick(std::int64_t nowMs) {
+std::vector<EmulatorEvent> StreamParser::tick(std::int64_t nowMs)
+{
     std::vector<EmulatorEvent> events;
     if (nowMs - m_lastByteMs < m_idleTimeoutMs)
         return events;
@@ -61,7 +66,8 @@ std::vector<EmulatorEvent> StreamParser::tick(std::int64_t nowMs) {
     return events;
 }
 
-void StreamParser::scan(std::vector<EmulatorEvent> &events, bool stale) {
+void StreamParser::scan(std::vector<EmulatorEvent> &events, bool stale)
+{
     while (!m_pending.empty()) {
         if (m_mode == Mode::Streaming) {
             takeImageBytes(events);
@@ -88,7 +94,8 @@ void StreamParser::scan(std::vector<EmulatorEvent> &events, bool stale) {
     }
 }
 
-void StreamParser::takeImageBytes(std::vector<EmulatorEvent> &events) {
+void StreamParser::takeImageBytes(std::vector<EmulatorEvent> &events)
+{
     const std::size_t take =
         std::min(protocol::kTransferImageBytes - m_image.size(), m_pending.size());
     m_image.insert(m_image.end(), m_pending.begin(), m_pending.begin() + take);
@@ -104,7 +111,8 @@ void StreamParser::takeImageBytes(std::vector<EmulatorEvent> &events) {
     events.push_back(complete);
 }
 
-void StreamParser::handleRequest(std::size_t length, std::vector<EmulatorEvent> &events) {
+void StreamParser::handleRequest(std::size_t length, std::vector<EmulatorEvent> &events)
+{
     const std::uint8_t *frame = m_pending.data();
     EmulatorEvent event;
     event.kind = EmulatorEvent::Kind::RegisterWrite;
@@ -133,7 +141,8 @@ void StreamParser::handleRequest(std::size_t length, std::vector<EmulatorEvent> 
     publish(event, events);
 }
 
-void StreamParser::publish(EmulatorEvent &event, std::vector<EmulatorEvent> &events) {
+void StreamParser::publish(EmulatorEvent &event, std::vector<EmulatorEvent> &events)
+{
     if (event.touches(protocol::kTextWriteRegister, 1))
         m_textArmed = m_registers[protocol::kTextWriteRegister] == protocol::kTextWriteValue;
     const bool showText =
@@ -152,7 +161,8 @@ void StreamParser::publish(EmulatorEvent &event, std::vector<EmulatorEvent> &eve
     events.push_back(text);
 }
 
-void StreamParser::flushGarbage(std::vector<EmulatorEvent> &events) {
+void StreamParser::flushGarbage(std::vector<EmulatorEvent> &events)
+{
     if (m_garbage == 0)
         return;
     EmulatorEvent garbage;

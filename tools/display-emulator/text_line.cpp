@@ -1,6 +1,7 @@
 #include "tools/display-emulator/text_line.h"
 
-std::string textLine(const std::uint16_t *registers, std::size_t count) {
+std::string textLine(const std::uint16_t *registers, std::size_t count)
+{
     std::string line;
     for (std::size_t i = 0; i < 2 * count; ++i) {
         const std::uint16_t reg = registers[i / 2];

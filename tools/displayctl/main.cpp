@@ -68,8 +68,8 @@ public:
             return;
         constexpr int kWidth = 40;
         const int filled = blocks * kWidth / static_cast<int>(protocol::kUploadBlocks);
-        std::cerr << "\r[" << std::string(filled, '#') << std::string(kWidth - filled, ' ')
-                  << "] " << percent << std::flush;
+        std::cerr << "\r[" << std::string(filled, '#') << std::string(kWidth - filled, ' ') << "] "
+                  << percent << std::flush;
     }
     void finish()
     {
@@ -135,10 +135,9 @@ int sendImage(const std::vector<std::string> &args)
     clock.pause(kSettleAfterCommand);
 
     TerminalProgress progress;
-    const bool sent = sendBytes(image.bytes, channel.get(), clock,
-                                [&](int blocks, const std::string &percent) {
-                                    progress.show(blocks, percent);
-                                });
+    const bool sent =
+        sendBytes(image.bytes, channel.get(), clock,
+                  [&](int blocks, const std::string &percent) { progress.show(blocks, percent); });
     progress.finish();
     // Closing must not cut off what is still on its way out.
     if (!sent || !channel->drain())
