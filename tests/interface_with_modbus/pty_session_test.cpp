@@ -2,9 +2,12 @@
 #include "link/protocol.h"
 #include "link/qt_raw_channel.h"
 #include "tests/interface_with_modbus/program_fixture.h"
+#include "tests/support/modbus_slave.h"
 #include "tests/support/pty_pair.h"
+#include "text/libmodbus_channel.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 
 namespace {
 
@@ -106,6 +109,91 @@ TEST_F(PtySession, APulledLineMidUploadIsReportedAndTheControlsGoBack)
     EXPECT_FALSE(program.arduino->isOpen());
     EXPECT_EQ(window.text(keys::kConnect), "Conectar");
     EXPECT_LT(device.bytes().size(), 8 + protocol::kTransferImageBytes);
+}
+
+} // namespace
+
+namespace {
+
+// The text send through the real Modbus master, against libmodbus slaves.
+class ModbusSession : public testing::Test {
+protected:
+    ModbusSession()
+        : program(window, clock, realPorts, realModbus,
+                  [] { return std::vector<std::string>{}; })
+    {
+        window.setEventHandler([this](const std::string &key) { program.dispatch(key); });
+    }
+    void click(const char *key)
+    {
+        window.findChild<QPushButton *>(QString::fromLatin1(key))->click();
+    }
+    void connectTo(const std::string &port)
+    {
+        window.findChild<QComboBox *>(QString::fromLatin1(keys::kPortSelector))
+            ->setEditText(QString::fromStdString(port));
+        click(keys::kConnect);
+        ASSERT_TRUE(program.b);
+    }
+    void typeLines(const char *one, const char *two)
+    {
+        window.findChild<QLineEdit *>(QString::fromLatin1(keys::kLine1))
+            ->setText(QString::fromUtf8(one));
+        window.findChild<QLineEdit *>(QString::fromLatin1(keys::kLine2))
+            ->setText(QString::fromUtf8(two));
+    }
+
+    PtyPair first;
+    PtyPair second;
+    FakeClock clock;
+    QtPortOpener realPorts;
+    LibmodbusOpener realModbus;
+    TestWindow window{std::vector<std::string>{}};
+    Program program;
+};
+
+TEST_F(ModbusSession, TextGoesToSlaveOneAndFollowsTheConnectedPort)
+{
+    ModbusSlave deviceA(first.deviceEnd());
+    ModbusSlave deviceB(second.deviceEnd());
+    using Request = ModbusSlave::Request;
+    const std::vector<Request> textWrites = {
+        {protocol::kWriteSingleRegister, protocol::kTextWriteRegister},
+        {protocol::kWriteMultipleRegisters, protocol::kTextBlockRegister}};
+
+    connectTo(first.programEnd());
+    typeLines("AB", "ç");
+    click(keys::kSendText);
+    EXPECT_TRUE(window.messages.empty()) << window.messages.front();
+    EXPECT_EQ(deviceA.requests(), textWrites);
+    EXPECT_EQ(deviceA.registerValue(protocol::kTextWriteRegister), protocol::kTextWriteValue);
+    const auto block = deviceA.registerValues(protocol::kTextBlockRegister, 32);
+    EXPECT_EQ(block[0], 0x4142);
+    EXPECT_EQ(block[16], 0xE700);
+
+    click(keys::kConnect); // disconnect closes both channels
+    connectTo(second.programEnd());
+    typeLines("CD", "");
+    click(keys::kSendText);
+    EXPECT_TRUE(window.messages.empty()) << window.messages.front();
+    EXPECT_EQ(deviceB.requests(), textWrites);
+    EXPECT_EQ(deviceB.registerValues(protocol::kTextBlockRegister, 1)[0], 0x4344);
+    EXPECT_EQ(deviceA.requests().size(), 2u) << "nothing more went to the first port";
+}
+
+TEST_F(ModbusSession, ASilentDeviceIsReportedWithoutHanging)
+{
+    ModbusSlave device(first.deviceEnd());
+    device.setMode(ModbusSlave::Mode::Silent);
+    connectTo(first.programEnd());
+    const auto start = std::chrono::steady_clock::now();
+    click(keys::kSendText);
+    // Two tries of 0.3 s each for the first write, then the report; the
+    // bound leaves room for a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    ASSERT_EQ(window.messages.size(), 1u);
+    EXPECT_NE(window.messages[0].find("12901"), std::string::npos) << window.messages[0];
+    EXPECT_TRUE(program.b) << "the operator stays connected";
 }
 
 } // namespace
