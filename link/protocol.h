@@ -19,6 +19,10 @@ inline constexpr std::uint16_t kImageModeRegister = 27001;
 inline constexpr std::uint16_t kTextWriteRegister = 12901;
 inline constexpr std::uint16_t kTextBlockRegister = 16000;
 
+static_assert(DISPLAY_IMAGE_MODE_VALUE >= 0 && DISPLAY_IMAGE_MODE_VALUE <= 0xFFFF,
+              "DISPLAY_IMAGE_MODE_VALUE must fit a 16-bit register");
+static_assert(DISPLAY_TEXT_WRITE_VALUE >= 0 && DISPLAY_TEXT_WRITE_VALUE <= 0xFFFF,
+              "DISPLAY_TEXT_WRITE_VALUE must fit a 16-bit register");
 inline constexpr std::uint16_t kImageModeValue = DISPLAY_IMAGE_MODE_VALUE;
 inline constexpr std::uint16_t kTextWriteValue = DISPLAY_TEXT_WRITE_VALUE;
 
