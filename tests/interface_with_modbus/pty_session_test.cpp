@@ -11,10 +11,11 @@
 
 namespace {
 
-// The program's handlers on a real pty: QSerialPort underneath, socat between.
-class PtySession : public testing::Test {
+// The program's handlers on real ptys: QSerialPort underneath, socat between,
+// with the Modbus master given.
+template <class Modbus> class SessionOnPty : public testing::Test {
 protected:
-    PtySession()
+    SessionOnPty()
         : program(window, clock, realPorts, modbus, [] { return std::vector<std::string>{}; })
     {
         window.setEventHandler([this](const std::string &key) { program.dispatch(key); });
@@ -28,6 +29,16 @@ protected:
         window.findChild<QComboBox *>(QString::fromLatin1(keys::kPortSelector))
             ->setEditText(QString::fromStdString(port));
     }
+
+    FakeClock clock;
+    QtPortOpener realPorts;
+    Modbus modbus;
+    TestWindow window{std::vector<std::string>{}};
+    Program program;
+};
+
+class PtySession : public SessionOnPty<FakeModbusOpener> {
+protected:
     std::string writePicture()
     {
         QImage image(protocol::kImageWidth, protocol::kImageHeight, QImage::Format_ARGB32);
@@ -46,11 +57,6 @@ protected:
 
     QTemporaryDir dir;
     PtyPair pty;
-    FakeClock clock;
-    QtPortOpener realPorts;
-    FakeModbusOpener modbus;
-    TestWindow window{std::vector<std::string>{}};
-    Program program;
 };
 
 TEST_F(PtySession, ConnectWriteDisconnectAndConnectAgain)
@@ -116,22 +122,11 @@ TEST_F(PtySession, APulledLineMidUploadIsReportedAndTheControlsGoBack)
 namespace {
 
 // The text send through the real Modbus master, against libmodbus slaves.
-class ModbusSession : public testing::Test {
+class ModbusSession : public SessionOnPty<LibmodbusOpener> {
 protected:
-    ModbusSession()
-        : program(window, clock, realPorts, realModbus,
-                  [] { return std::vector<std::string>{}; })
-    {
-        window.setEventHandler([this](const std::string &key) { program.dispatch(key); });
-    }
-    void click(const char *key)
-    {
-        window.findChild<QPushButton *>(QString::fromLatin1(key))->click();
-    }
     void connectTo(const std::string &port)
     {
-        window.findChild<QComboBox *>(QString::fromLatin1(keys::kPortSelector))
-            ->setEditText(QString::fromStdString(port));
+        selectPort(port);
         click(keys::kConnect);
         ASSERT_TRUE(program.b);
     }
@@ -145,11 +140,6 @@ protected:
 
     PtyPair first;
     PtyPair second;
-    FakeClock clock;
-    QtPortOpener realPorts;
-    LibmodbusOpener realModbus;
-    TestWindow window{std::vector<std::string>{}};
-    Program program;
 };
 
 TEST_F(ModbusSession, TextGoesToSlaveOneAndFollowsTheConnectedPort)
