@@ -74,6 +74,9 @@ QComboBox *portSelector(QWidget *parent, const QStringList &ports)
     combo->setFont(QFont(QStringLiteral("Arial"), 12));
     combo->addItems(ports);
     setCellWidth(combo, 6);
+    // Six cells fit a COM name; a device path may take the rest of the row.
+    combo->setMaximumWidth(QWIDGETSIZE_MAX);
+    combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return combo;
 }
 
@@ -81,7 +84,7 @@ void addPortRow(QVBoxLayout *column, QWidget *parent, const QStringList &ports)
 {
     auto *row = addRow(column);
     addPadded(row, spacer(parent, 2), kDefaultPadding);
-    addPadded(row, portSelector(parent, ports), {45, 5, 1, 10});
+    addPadded(row, portSelector(parent, ports), {45, 5, 1, 10}, 1);
     addPadded(row, button(parent, keys::kRefresh, QStringLiteral("Atualizar"), 0, true),
               {5, 5, 1, 10});
     addPadded(row, button(parent, keys::kConnect, QStringLiteral("Conectar"), 10, true),
