@@ -99,8 +99,10 @@ protected:
         QImage image(protocol::kImageWidth, protocol::kImageHeight, QImage::Format_ARGB32);
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
+                // 16 x 8 colour tiles: fewer than 256 keys, so the device
+                // shows the picture unchanged.
                 image.setPixel(x, y,
-                               qRgba((x / 6 * 9 + variant * 80) % 256, (y / 4 * 13) % 256,
+                               qRgba((x / 22 * 16 + variant * 8) % 256, y / 17 * 32,
                                      variant == 0 ? 40 : 200, 255));
         const std::string path = dir.path().toStdString() + "/" + name;
         EXPECT_TRUE(image.save(QString::fromStdString(path), "PNG"));
