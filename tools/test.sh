@@ -14,8 +14,9 @@ if [ "$sanitize" = 1 ]; then
     flags="-fsanitize=address,undefined -fno-omit-frame-pointer"
     build -DWARNINGS_AS_ERRORS=ON -DBUILD_TESTING=ON -DCMAKE_CXX_FLAGS="$flags" \
         -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
-    # Leak checks stay off here: libdbus under Xvfb leaks at every exit.
-    export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    export ASAN_OPTIONS=detect_leaks=1
+    export LSAN_OPTIONS="suppressions=$ROOT/tools/lsan.supp"
+    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 else
     build -DWARNINGS_AS_ERRORS=ON -DBUILD_TESTING=ON
 fi
