@@ -10,7 +10,7 @@ PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-serialport-dev qt6-qpa-plugins
     libmodbus-dev libopencv-imgcodecs-dev
-    googletest libgtest-dev libbenchmark-dev
+    googletest libgtest-dev libgmock-dev libbenchmark-dev
     socat xvfb xauth x11-apps netpbm
     fonts-liberation2
 )
