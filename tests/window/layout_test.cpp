@@ -88,7 +88,10 @@ TEST_F(Layout, EveryControlHasItsKeyTypeTextAndInitialState)
 TEST_F(Layout, TheWindowHasItsTitleAndSize)
 {
     EXPECT_EQ(window.windowTitle(), qs("Zivizivo do Vavuza"));
-    EXPECT_EQ(window.size(), QSize(910, 380));
+    // The platform's default font sets the left column's height: where it
+    // needs more than 380 pixels the window grows rather than clip a control.
+    EXPECT_EQ(window.size(), QSize(910, 380).expandedTo(window.minimumSizeHint()));
+    EXPECT_LE(window.minimumSizeHint().height(), 400) << "the layout stays compact";
 }
 
 TEST_F(Layout, TheIconIsTheBlueGridOnWhite)
