@@ -4,7 +4,7 @@
 // shown exactly as written.
 namespace messages {
 
-// The wording the device's operators know from the first version.
+// A picture of any other size than the screen's.
 inline constexpr const char *kWrongSizeMessage =
     "Imagem com dimensões inadequadas! Dimensões exigidas: 134x342";
 
