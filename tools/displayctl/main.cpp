@@ -8,6 +8,7 @@
 #include "link/protocol.h"
 #include "link/qt_raw_channel.h"
 #include "link/serial_port_connect.h"
+#include "prepare_command.h"
 #include "text/libmodbus_channel.h"
 #include "text/messages.h"
 #include "text/register_block.h"
@@ -177,7 +178,7 @@ int main(int argc, char **argv)
     const std::string command = args.front();
     args.erase(args.begin());
     if (command == "--help" || command == "-h" || command == "help") {
-        std::cout << kHelp;
+        std::cout << kHelp << '\n' << kPrepareHelp;
         return kOk;
     }
     if (command == "convert")
@@ -186,5 +187,7 @@ int main(int argc, char **argv)
         return sendImage(args);
     if (command == "send-text")
         return sendText(args);
+    if (command == "prepare")
+        return runPrepare(QCoreApplication::arguments().mid(2));
     return usage("unknown command '" + command + "'");
 }

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+// Colours as the eye compares them. Pictures are sRGB (IEC 61966-2-1); the
+// averaging of a downscale and the error of a dither are done in linear light,
+// distances in CIELAB (CIE 15).
+namespace colour {
+
+using Rgb = std::array<float, 3>; // red, green, blue
+using Lab = std::array<float, 3>; // L, a, b
+
+// sRGB byte to linear light in [0, 1], from a table.
+float toLinear(std::uint8_t value);
+float toLinear(float srgb); // srgb in [0, 255]
+// Linear light to the nearest sRGB byte; clamps.
+std::uint8_t toSrgb(float linear);
+
+Lab linearToCieLab(const Rgb &linear);
+Rgb cieLabToLinear(const Lab &lab); // clamped to [0, 1]
+
+// CIEDE2000 (CIE 142-2001), with kL = kC = kH = 1.
+float deltaE2000(const Lab &first, const Lab &second);
+
+// The device merges colours whose 3 * blue + 7 * green + 9 * red is equal.
+inline int deviceKey(std::uint8_t red, std::uint8_t green, std::uint8_t blue)
+{
+    return 3 * blue + 7 * green + 9 * red;
+}
+constexpr int kDeviceKeyCount = 3 * 255 + 7 * 255 + 9 * 255 + 1;
+
+} // namespace colour

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "prepare/fit.h"
+#include "prepare/indexed_image.h"
+#include "prepare/quality.h"
+
+#include <QColor>
+#include <QString>
+
+struct PrepareOptions {
+    FitMode fit = FitMode::Cover;
+    QColor background = Qt::black; // the device's panel
+    bool dither = true;
+};
+
+// How strongly the error is diffused when dithering; chosen by measuring
+// photos (docs/performance.md).
+constexpr float kDitheringLevel = 0.25f;
+
+struct PreparedPicture {
+    QString error;      // empty on success
+    RgbImage fitted;    // the input fitted to the frame, before colours are reduced
+    IndexedImage image; // at most 256 colours, each with its own device key
+    bool passedThrough = false; // the fitted input already was such a picture
+    Difference difference;      // of image against fitted
+};
+
+// At most 256 colours for a fitted picture such that no two share the
+// device's key, so that the device shows the result exactly. A picture that
+// already is one keeps its pixels.
+IndexedImage reduceForDevice(const RgbImage &fitted, bool dither, bool *passedThrough = nullptr);
+
+// Reads the picture at path, fits it to the device's 342 x 134 and reduces it
+// with reduceForDevice.
+PreparedPicture preparePicture(const QString &path, const PrepareOptions &options);

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "prepare/rgb_image.h"
+
+// How far a picture is from a reference of the same size, as the mean
+// CIEDE2000 over the pixels.
+struct Difference {
+    double perPixel = 0; // pixel against pixel
+    // Both pictures first blurred by a Gaussian of 1 pixel in linear light, as
+    // an eye at a normal distance sees a dither: a simple form of S-CIELAB
+    // (Zhang and Wandell, 1996).
+    double blurred = 0;
+};
+
+Difference difference(const RgbImage &reference, const RgbImage &picture);

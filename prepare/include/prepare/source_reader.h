@@ -1,0 +1,23 @@
+#pragma once
+
+#include "prepare/fit.h"
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+// The largest picture that is decoded, whatever its format claims; checked on
+// the header before any pixel is decoded.
+constexpr qint64 kMaxSourcePixels = 100'000'000;
+// What the decoder may allocate for one picture, in MiB.
+constexpr int kDecodeAllocationLimitMiB = 512;
+
+struct SourcePicture {
+    QImage image;  // upright (EXIF orientation applied); null on failure
+    QString error; // "FILE: what is wrong" when image is null
+};
+
+// Decodes the picture at path with whichever of Qt's image plugins reads it.
+// A picture far larger than the frame is decoded at a reduced scale where the
+// format can do that cheaply (JPEG), never below twice what the fit needs.
+SourcePicture readSourcePicture(const QString &path, QSize frame, FitMode mode);

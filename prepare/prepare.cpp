@@ -1,0 +1,40 @@
+#include "prepare/prepare.h"
+
+#include "link/protocol.h"
+#include "prepare/device_palette.h"
+#include "prepare/quantize.h"
+#include "prepare/source_reader.h"
+
+IndexedImage reduceForDevice(const RgbImage &fitted, bool dither, bool *passedThrough)
+{
+    if (const auto colours = exactColours(fitted); colours && keysDistinct(*colours)) {
+        if (passedThrough)
+            *passedThrough = true;
+        return indexExactly(fitted, *colours);
+    }
+    if (passedThrough)
+        *passedThrough = false;
+    std::vector<Rgb8> palette = quantizePalette(fitted);
+    if (palette.empty())
+        return {};
+    return remap(fitted, separateKeys(palette), dither ? kDitheringLevel : 0.0f);
+}
+
+PreparedPicture preparePicture(const QString &path, const PrepareOptions &options)
+{
+    PreparedPicture result;
+    const QSize frame(protocol::kImageWidth, protocol::kImageHeight);
+    const SourcePicture source = readSourcePicture(path, frame, options.fit);
+    if (source.image.isNull()) {
+        result.error = source.error;
+        return result;
+    }
+    result.fitted = fitPicture(source.image, frame, options.fit, options.background);
+    result.image = reduceForDevice(result.fitted, options.dither, &result.passedThrough);
+    if (result.image.indices.empty()) {
+        result.error = path + QStringLiteral(": not enough memory to reduce the colours");
+        return result;
+    }
+    result.difference = difference(result.fitted, result.image.toRgb());
+    return result;
+}

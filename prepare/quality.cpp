@@ -1,0 +1,82 @@
+#include "prepare/quality.h"
+
+#include "prepare/colour.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace {
+
+constexpr int kRadius = 3; // three sigmas of a 1-pixel Gaussian
+
+std::array<float, 2 * kRadius + 1> gaussian()
+{
+    std::array<float, 2 * kRadius + 1> kernel{};
+    float total = 0;
+    for (int i = -kRadius; i <= kRadius; ++i) {
+        kernel[std::size_t(i + kRadius)] = std::exp(-0.5f * float(i * i));
+        total += kernel[std::size_t(i + kRadius)];
+    }
+    for (float &k : kernel)
+        k /= total;
+    return kernel;
+}
+
+std::vector<colour::Rgb> linear(const RgbImage &picture)
+{
+    std::vector<colour::Rgb> out(picture.pixelCount());
+    for (std::size_t i = 0; i < out.size(); ++i)
+        for (std::size_t k = 0; k < 3; ++k)
+            out[i][k] = colour::toLinear(picture.pixels[3 * i + k]);
+    return out;
+}
+
+// Separable, with the edge pixels repeated outside the picture.
+std::vector<colour::Rgb> blur(const std::vector<colour::Rgb> &in, int w, int h)
+{
+    const auto kernel = gaussian();
+    std::vector<colour::Rgb> across(in.size()), out(in.size());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            colour::Rgb sum{0, 0, 0};
+            for (int i = -kRadius; i <= kRadius; ++i) {
+                const colour::Rgb &p = in[std::size_t(y) * w + std::clamp(x + i, 0, w - 1)];
+                for (std::size_t k = 0; k < 3; ++k)
+                    sum[k] += kernel[std::size_t(i + kRadius)] * p[k];
+            }
+            across[std::size_t(y) * w + x] = sum;
+        }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            colour::Rgb sum{0, 0, 0};
+            for (int i = -kRadius; i <= kRadius; ++i) {
+                const colour::Rgb &p = across[std::size_t(std::clamp(y + i, 0, h - 1)) * w + x];
+                for (std::size_t k = 0; k < 3; ++k)
+                    sum[k] += kernel[std::size_t(i + kRadius)] * p[k];
+            }
+            out[std::size_t(y) * w + x] = sum;
+        }
+    return out;
+}
+
+double meanDeltaE(const std::vector<colour::Rgb> &a, const std::vector<colour::Rgb> &b)
+{
+    if (a.empty())
+        return 0;
+    double total = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        total += colour::deltaE2000(colour::linearToCieLab(a[i]), colour::linearToCieLab(b[i]));
+    return total / double(a.size());
+}
+
+} // namespace
+
+Difference difference(const RgbImage &reference, const RgbImage &picture)
+{
+    if (reference.width != picture.width || reference.height != picture.height)
+        return {-1, -1};
+    const std::vector<colour::Rgb> a = linear(reference), b = linear(picture);
+    const int w = reference.width, h = reference.height;
+    return {meanDeltaE(a, b), meanDeltaE(blur(a, w, h), blur(b, w, h))};
+}

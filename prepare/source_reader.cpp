@@ -1,0 +1,73 @@
+#include "prepare/source_reader.h"
+
+#include <QFileInfo>
+#include <QImageIOHandler>
+#include <QImageReader>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+SourcePicture refused(const QString &path, const QString &why)
+{
+    return {QImage(), path + QStringLiteral(": ") + why};
+}
+
+// The largest reduction of 1, 1/2, 1/4 or 1/8 (what a JPEG decoder does
+// inside its DCT) that keeps at least two source pixels for each frame pixel.
+int reductionFor(QSize upright, QSize frame, FitMode mode)
+{
+    const FitGeometry g = fitGeometry(upright, frame, mode);
+    const double perPixel = std::min(g.sourceWidth / g.target.width(),
+                                     g.sourceHeight / g.target.height());
+    int reduction = 1;
+    while (reduction < 8 && perPixel / (reduction * 2) >= 2.0)
+        reduction *= 2;
+    return reduction;
+}
+
+} // namespace
+
+SourcePicture readSourcePicture(const QString &path, QSize frame, FitMode mode)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return refused(path, QStringLiteral("no such file"));
+    if (info.isDir())
+        return refused(path, QStringLiteral("is a directory, not a picture"));
+    if (!info.isReadable())
+        return refused(path, QStringLiteral("cannot be read (permission denied)"));
+    if (info.size() == 0)
+        return refused(path, QStringLiteral("is empty"));
+
+    QImageReader reader(path);
+    reader.setAllocationLimit(kDecodeAllocationLimitMiB);
+    reader.setAutoTransform(true);
+    if (!reader.canRead())
+        return refused(path, QStringLiteral("is not a picture in a format that can be read"));
+
+    const QSize stored = reader.size();
+    if (!stored.isValid() || stored.isEmpty())
+        return refused(path, QStringLiteral("the picture has no pixels"));
+    if (qint64(stored.width()) * stored.height() > kMaxSourcePixels)
+        return refused(path, QStringLiteral("the picture is %1 x %2 pixels; at most %3 megapixels "
+                                            "are read")
+                                 .arg(stored.width())
+                                 .arg(stored.height())
+                                 .arg(kMaxSourcePixels / 1'000'000));
+
+    if (reader.supportsOption(QImageIOHandler::ScaledSize)) {
+        const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+        const QSize upright = turned ? stored.transposed() : stored;
+        const int reduction = reductionFor(upright, frame, mode);
+        if (reduction > 1)
+            reader.setScaledSize(QSize((stored.width() + reduction - 1) / reduction,
+                                       (stored.height() + reduction - 1) / reduction));
+    }
+
+    QImage image;
+    if (!reader.read(&image) || image.isNull())
+        return refused(path, QStringLiteral("cannot be decoded (%1)").arg(reader.errorString()));
+    return {image, QString()};
+}
