@@ -1,0 +1,61 @@
+#include "prepare/colour.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Pairs from the test data of Sharma, Wu and Dalal, "The CIEDE2000
+// color-difference formula: implementation notes, supplementary test data and
+// mathematical observations" (2005), chosen to cross the hue wrap-around, the
+// achromatic case and the blue rotation term.
+struct DeltaECase {
+    colour::Lab first;
+    colour::Lab second;
+    float expected;
+};
+
+class DeltaE2000 : public testing::TestWithParam<DeltaECase> {};
+
+TEST_P(DeltaE2000, MatchesPublishedValue)
+{
+    const DeltaECase &c = GetParam();
+    EXPECT_NEAR(colour::deltaE2000(c.first, c.second), c.expected, 1e-3f);
+    EXPECT_NEAR(colour::deltaE2000(c.second, c.first), c.expected, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SharmaWuDalal, DeltaE2000,
+    testing::Values(DeltaECase{{50.0f, 2.6772f, -79.7751f}, {50.0f, 0.0f, -82.7485f}, 2.0425f},
+                    DeltaECase{{50.0f, 3.1571f, -77.2803f}, {50.0f, 0.0f, -82.7485f}, 2.8615f},
+                    DeltaECase{{50.0f, 0.0f, 0.0f}, {50.0f, -1.0f, 2.0f}, 2.3669f},
+                    DeltaECase{{50.0f, 2.49f, -0.001f}, {50.0f, -2.49f, 0.0009f}, 7.1792f},
+                    DeltaECase{{50.0f, 2.5f, 0.0f}, {73.0f, 25.0f, -18.0f}, 27.1492f},
+                    DeltaECase{{50.0f, 2.5f, 0.0f}, {56.0f, -27.0f, -3.0f}, 31.9030f},
+                    DeltaECase{{60.2574f, -34.0099f, 36.2677f},
+                               {60.4626f, -34.1751f, 39.4387f},
+                               1.2644f},
+                    DeltaECase{{22.7233f, 20.0904f, -46.694f},
+                               {23.0331f, 14.973f, -42.5619f},
+                               2.0373f},
+                    DeltaECase{{2.0776f, 0.0795f, -1.135f}, {0.9033f, -0.0636f, -0.5514f},
+                               0.9082f}));
+
+TEST(Colour, EveryByteSurvivesTheTripToLinearLight)
+{
+    for (int v = 0; v < 256; ++v)
+        EXPECT_EQ(colour::toSrgb(colour::toLinear(std::uint8_t(v))), v);
+}
+
+TEST(Colour, CieLabRoundTripsAndWhiteIsOneHundred)
+{
+    const colour::Lab white = colour::linearToCieLab({1.0f, 1.0f, 1.0f});
+    EXPECT_NEAR(white[0], 100.0f, 1e-3f);
+    EXPECT_NEAR(white[1], 0.0f, 1e-2f);
+    EXPECT_NEAR(white[2], 0.0f, 1e-2f);
+    const colour::Rgb orange{0.8f, 0.3f, 0.05f};
+    const colour::Rgb back = colour::cieLabToLinear(colour::linearToCieLab(orange));
+    for (std::size_t k = 0; k < 3; ++k)
+        EXPECT_NEAR(back[k], orange[k], 1e-4f);
+}
+
+} // namespace

@@ -1,0 +1,196 @@
+#include "image/image_generator.h"
+#include "image/render.h"
+#include "link/protocol.h"
+#include "prepare/colour.h"
+#include "prepare/device_palette.h"
+#include "prepare/device_view.h"
+#include "prepare/png_output.h"
+#include "prepare/prepare.h"
+#include "tests/image/png_fixture.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+constexpr int kWidth = protocol::kImageWidth;
+constexpr int kHeight = protocol::kImageHeight;
+
+using Painter = void (*)(RgbImage &);
+
+RgbImage painted(Painter paint)
+{
+    RgbImage picture(kWidth, kHeight);
+    paint(picture);
+    return picture;
+}
+
+void set(RgbImage &p, int x, int y, int r, int g, int b)
+{
+    std::uint8_t *o = p.at(x, y);
+    o[0] = std::uint8_t(r);
+    o[1] = std::uint8_t(g);
+    o[2] = std::uint8_t(b);
+}
+
+// Red beside purple: one device key, two colours.
+void redAndPurple(RgbImage &p)
+{
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            x < kWidth / 2 ? set(p, x, y, 255, 0, 0) : set(p, x, y, 170, 0, 255);
+}
+
+// Smooth hues over the whole frame: tens of thousands of colours.
+void rainbow(RgbImage &p)
+{
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            set(p, x, y, (x * 255) / (kWidth - 1), (y * 255) / (kHeight - 1),
+                255 - (x + y) * 255 / (kWidth + kHeight - 2));
+}
+
+void noise(RgbImage &p)
+{
+    std::mt19937 random(7);
+    for (std::uint8_t &v : p.pixels)
+        v = std::uint8_t(random() & 0xff);
+}
+
+// 200 colours, every one of them sharing its key with another.
+void collisions(RgbImage &p)
+{
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const int i = (x / 18 + 19 * (y / 14)) % 100;
+            // (r, g, b) and (r, g + 3, b - 7) have the same key.
+            if ((x / 9) % 2)
+                set(p, x, y, 20 + i, 40 + i, 100);
+            else
+                set(p, x, y, 20 + i, 43 + i, 93);
+        }
+}
+
+struct ExactnessCase {
+    const char *name;
+    Painter paint;
+    bool dither;
+};
+
+class Exactness : public testing::TestWithParam<ExactnessCase> {};
+
+TEST_P(Exactness, TheDeviceShowsEveryPixelOfTheResult)
+{
+    const RgbImage input = painted(GetParam().paint);
+    const IndexedImage reduced = reduceForDevice(input, GetParam().dither);
+    ASSERT_EQ(reduced.indices.size(), input.pixelCount());
+    ASSERT_LE(reduced.palette.size(), 256u);
+    EXPECT_TRUE(keysDistinct(reduced.palette));
+    const RgbImage written = reduced.toRgb();
+    EXPECT_EQ(deviceView(written), written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, Exactness,
+    testing::Values(ExactnessCase{"RedAndPurple", redAndPurple, true},
+                    ExactnessCase{"Rainbow", rainbow, true},
+                    ExactnessCase{"RainbowNoDither", rainbow, false},
+                    ExactnessCase{"Noise", noise, true},
+                    ExactnessCase{"Collisions", collisions, true}),
+    [](const testing::TestParamInfo<ExactnessCase> &info) { return std::string(info.param.name); });
+
+TEST(Prepare, RedAndPurpleStayTwoColoursThatLookLikeThemselves)
+{
+    const RgbImage input = painted(redAndPurple);
+    const RgbImage shownStraight = deviceView(input);
+    EXPECT_EQ(shownStraight.at(300, 50)[0], 255); // sent as it is, purple shows red
+
+    bool passedThrough = true;
+    const IndexedImage reduced = reduceForDevice(input, true, &passedThrough);
+    EXPECT_FALSE(passedThrough);
+    ASSERT_EQ(reduced.palette.size(), 2u);
+    const RgbImage shown = deviceView(reduced.toRgb());
+    const auto lab = [](const std::uint8_t *p) {
+        return colour::linearToCieLab(
+            {colour::toLinear(p[0]), colour::toLinear(p[1]), colour::toLinear(p[2])});
+    };
+    EXPECT_LT(colour::deltaE2000(lab(shown.at(10, 10)), lab(input.at(10, 10))), 1.0f);
+    EXPECT_LT(colour::deltaE2000(lab(shown.at(300, 10)), lab(input.at(300, 10))), 1.0f);
+}
+
+TEST(Prepare, APictureTheDeviceAlreadyShowsPassesThroughUnchanged)
+{
+    RgbImage input(kWidth, kHeight);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            set(input, x, y, (x / 2) % 16 * 17, y % 16, 60); // 256 colours, keys 153 i + 7 j
+    const auto colours = exactColours(input);
+    ASSERT_TRUE(colours && colours->size() == 256u && keysDistinct(*colours));
+    bool passedThrough = false;
+    EXPECT_EQ(reduceForDevice(input, true, &passedThrough).toRgb(), input);
+    EXPECT_TRUE(passedThrough);
+}
+
+// Through real files: a PNG in, the written PNG decoded by the window's own
+// decoder and converted as the device converts it.
+class PrepareFiles : public testing::Test {
+protected:
+    png_fixture::TempDir m_dir;
+
+    static RgbImage shownByDevice(const std::string &path)
+    {
+        const GeneratedImage generated = generateTransferImage(path);
+        EXPECT_TRUE(generated.ok) << generated.error;
+        const std::vector<std::uint8_t> bgra = renderTransferImage(generated.bytes);
+        RgbImage shown(kWidth, kHeight);
+        for (std::size_t i = 0; i < shown.pixelCount() && !bgra.empty(); ++i) {
+            shown.pixels[3 * i] = bgra[4 * i + 2];
+            shown.pixels[3 * i + 1] = bgra[4 * i + 1];
+            shown.pixels[3 * i + 2] = bgra[4 * i];
+        }
+        return shown;
+    }
+};
+
+TEST_F(PrepareFiles, TheWindowLoadsTheWrittenFileAndShowsItExactly)
+{
+    QImage photo(1200, 900, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setPixel(x, y, qRgb(x * 255 / 1199, y * 255 / 899, (x ^ y) & 0xff));
+    const std::string in = m_dir.file("photo.jpg"), out = m_dir.file("out.png");
+    ASSERT_TRUE(photo.save(QString::fromStdString(in), "jpg", 95));
+
+    const PreparedPicture prepared = preparePicture(QString::fromStdString(in), {});
+    ASSERT_TRUE(prepared.error.isEmpty()) << prepared.error.toStdString();
+    QString error;
+    ASSERT_TRUE(writeIndexedPng(prepared.image, QString::fromStdString(out), &error));
+
+    const QImage written(QString::fromStdString(out));
+    EXPECT_EQ(written.size(), QSize(kWidth, kHeight));
+    EXPECT_FALSE(written.hasAlphaChannel());
+    EXPECT_EQ(shownByDevice(out), prepared.image.toRgb());
+    EXPECT_GT(prepared.difference.perPixel, 0.0);
+    EXPECT_LT(prepared.difference.blurred, prepared.difference.perPixel);
+}
+
+TEST_F(PrepareFiles, AFileTheDeviceAlreadyShowsIsWrittenWithTheSamePixels)
+{
+    const std::string in = m_dir.file("logo.png"), out = m_dir.file("out.png");
+    QImage logo(kWidth, kHeight, QImage::Format_RGB32);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            logo.setPixel(x, y, (x / 30 + y / 30) % 2 ? qRgb(255, 0, 0) : qRgb(250, 250, 240));
+    ASSERT_TRUE(logo.save(QString::fromStdString(in), "png"));
+    const PreparedPicture prepared = preparePicture(QString::fromStdString(in), {});
+    ASSERT_TRUE(prepared.error.isEmpty());
+    EXPECT_TRUE(prepared.passedThrough);
+    QString error;
+    ASSERT_TRUE(writeIndexedPng(prepared.image, QString::fromStdString(out), &error));
+    EXPECT_EQ(QImage(QString::fromStdString(out)).convertToFormat(QImage::Format_RGB32), logo);
+    EXPECT_EQ(prepared.difference.perPixel, 0.0);
+}
+
+} // namespace
