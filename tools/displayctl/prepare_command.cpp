@@ -4,9 +4,12 @@
 #include "prepare/png_output.h"
 #include "prepare/prepare.h"
 
+#include <QLoggingCategory>
 #include <QRegularExpression>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -25,6 +28,34 @@ int usage(const QString &problem)
     std::fputs(kPrepareHelp, stderr);
     return kUsage;
 }
+
+// Decoders complain on stderr in their own words (libpng writes there
+// itself); while a picture is read they are silenced, and the one message
+// that names the file says what went wrong.
+class QuietDecoders {
+public:
+    QuietDecoders() : m_saved(dup(STDERR_FILENO))
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio*=false"));
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            dup2(null, STDERR_FILENO);
+            close(null);
+        }
+    }
+    ~QuietDecoders()
+    {
+        if (m_saved >= 0) {
+            dup2(m_saved, STDERR_FILENO);
+            close(m_saved);
+        }
+    }
+    QuietDecoders(const QuietDecoders &) = delete;
+    QuietDecoders &operator=(const QuietDecoders &) = delete;
+
+private:
+    int m_saved;
+};
 
 } // namespace
 
@@ -81,7 +112,10 @@ int runPrepare(const QStringList &args)
     const QString &in = files[0];
     const QString &out = files[1];
 
-    const PreparedPicture prepared = preparePicture(in, options);
+    const PreparedPicture prepared = [&] {
+        const QuietDecoders quiet;
+        return preparePicture(in, options);
+    }();
     if (!prepared.error.isEmpty()) {
         say(prepared.error);
         return kFailed;
