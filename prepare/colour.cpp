@@ -40,9 +40,15 @@ float labF(float t)
 
 } // namespace
 
-float toLinear(std::uint8_t value) { return linearTable()[value]; }
+float toLinear(std::uint8_t value)
+{
+    return linearTable()[value];
+}
 
-float toLinear(float srgb) { return decode(std::clamp(srgb, 0.0f, 255.0f) / 255.0f); }
+float toLinear(float srgb)
+{
+    return decode(std::clamp(srgb, 0.0f, 255.0f) / 255.0f);
+}
 
 std::uint8_t toSrgb(float linear)
 {

@@ -8,8 +8,14 @@
 
 namespace {
 
-std::uint32_t packed(const std::uint8_t *p) { return (p[0] << 16) | (p[1] << 8) | p[2]; }
-std::uint32_t packed(const Rgb8 &c) { return packed(c.data()); }
+std::uint32_t packed(const std::uint8_t *p)
+{
+    return (p[0] << 16) | (p[1] << 8) | p[2];
+}
+std::uint32_t packed(const Rgb8 &c)
+{
+    return packed(c.data());
+}
 
 colour::Lab cieLab(int r, int g, int b)
 {

@@ -133,8 +133,7 @@ RgbImage fitPicture(const QImage &source, QSize frame, FitMode mode, QColor back
         return out;
     }
 
-    const std::vector<Span> columns =
-        spans(g.sourceX, g.sourceWidth, t.width(), image.width());
+    const std::vector<Span> columns = spans(g.sourceX, g.sourceWidth, t.width(), image.width());
     const std::vector<Span> rows = spans(g.sourceY, g.sourceHeight, t.height(), image.height());
     const int firstColumn = columns.front().first;
     const int lastColumn = columns.back().first + int(columns.back().weights.size()) - 1;
@@ -168,7 +167,8 @@ RgbImage fitPicture(const QImage &source, QSize frame, FitMode mode, QColor back
         std::fill(sum.begin(), sum.end(), 0.0f);
         for (std::size_t k = 0; k < span.weights.size(); ++k) {
             const float w = span.weights[k];
-            const float *src = narrow.data() + std::size_t(span.first + int(k) - firstRow) * rowFloats;
+            const float *src =
+                narrow.data() + std::size_t(span.first + int(k) - firstRow) * rowFloats;
             for (std::size_t i = 0; i < rowFloats; ++i)
                 sum[i] += w * src[i];
         }

@@ -5,7 +5,7 @@
 #include "prepare/quantize.h"
 #include "prepare/source_reader.h"
 
-IndexedImage reduceForDevice(const RgbImage &fitted, bool dither, bool *passedThrough)
+IndexedImage reduceForDevice(const RgbImage &fitted, float ditheringLevel, bool *passedThrough)
 {
     if (const auto colours = exactColours(fitted); colours && keysDistinct(*colours)) {
         if (passedThrough)
@@ -17,7 +17,7 @@ IndexedImage reduceForDevice(const RgbImage &fitted, bool dither, bool *passedTh
     std::vector<Rgb8> palette = quantizePalette(fitted);
     if (palette.empty())
         return {};
-    return remap(fitted, separateKeys(palette), dither ? kDitheringLevel : 0.0f);
+    return remap(fitted, separateKeys(palette), ditheringLevel);
 }
 
 PreparedPicture preparePicture(const QString &path, const PrepareOptions &options)
@@ -30,7 +30,8 @@ PreparedPicture preparePicture(const QString &path, const PrepareOptions &option
         return result;
     }
     result.fitted = fitPicture(source.image, frame, options.fit, options.background);
-    result.image = reduceForDevice(result.fitted, options.dither, &result.passedThrough);
+    result.image = reduceForDevice(result.fitted, options.dither ? kDitheringLevel : 0.0f,
+                                   &result.passedThrough);
     if (result.image.indices.empty()) {
         result.error = path + QStringLiteral(": not enough memory to reduce the colours");
         return result;

@@ -73,9 +73,8 @@ public:
     void nearest(const colour::Lab &lab, std::array<std::pair<float, std::size_t>, N> &best) const
     {
         best.fill({std::numeric_limits<float>::max(), kNone});
-        const auto start = std::lower_bound(
-            m_entries.begin(), m_entries.end(), lab[0],
-            [](const Entry &e, float l) { return e.lab[0] < l; });
+        const auto start = std::lower_bound(m_entries.begin(), m_entries.end(), lab[0],
+                                            [](const Entry &e, float l) { return e.lab[0] < l; });
         auto up = start;
         auto down = start;
         bool upOpen = up != m_entries.end(), downOpen = down != m_entries.begin();
@@ -234,7 +233,8 @@ IndexedImage remap(const RgbImage &picture, const std::vector<Rgb8> &palette, fl
             colour::Rgb target;
             for (std::size_t k = 0; k < 3; ++k)
                 target[k] = std::clamp(pixel[k] + current[x][k] * dithering, 0.0f, 1.0f);
-            const std::size_t best = nearestByDeltaE(colour::linearToCieLab(target), sorted, paletteLab);
+            const std::size_t best =
+                nearestByDeltaE(colour::linearToCieLab(target), sorted, paletteLab);
             out.indices[std::size_t(y) * std::size_t(w) + std::size_t(x)] = std::uint8_t(best);
             if (dithering == 0.0f)
                 continue;

@@ -19,8 +19,8 @@ SourcePicture refused(const QString &path, const QString &why)
 int reductionFor(QSize upright, QSize frame, FitMode mode)
 {
     const FitGeometry g = fitGeometry(upright, frame, mode);
-    const double perPixel = std::min(g.sourceWidth / g.target.width(),
-                                     g.sourceHeight / g.target.height());
+    const double perPixel =
+        std::min(g.sourceWidth / g.target.width(), g.sourceHeight / g.target.height());
     int reduction = 1;
     while (reduction < 8 && perPixel / (reduction * 2) >= 2.0)
         reduction *= 2;
@@ -58,7 +58,8 @@ SourcePicture readSourcePicture(const QString &path, QSize frame, FitMode mode)
                                  .arg(kMaxSourcePixels / 1'000'000));
 
     if (reader.supportsOption(QImageIOHandler::ScaledSize)) {
-        const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+        const bool turned =
+            reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
         const QSize upright = turned ? stored.transposed() : stored;
         const int reduction = reductionFor(upright, frame, mode);
         if (reduction > 1)

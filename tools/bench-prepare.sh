@@ -8,6 +8,8 @@
 #   time: one prepare of a 4000 x 3000 JPEG against ImageMagick's resize,
 #   crop and -colors 256 of the same file, alternating, median of RUNS.
 #   tools/bench-prepare.sh [BUILD_DIR [RUNS]]
+#   SWEEP="0 0.25 0.5" tools/bench-prepare.sh ...   also measures those
+#                                                   dithering levels
 # Needs the packages lomiri-wallpapers-16.04, lomiri-wallpapers-20.04,
 # pngquant and imagemagick, and a build with displayctl and prepare-quality.
 set -euo pipefail
@@ -56,9 +58,9 @@ for name in "${names[@]}"; do
 done >"$dir/quality.txt"
 
 echo "Per photo, mean CIEDE2000 on the device (per pixel / blurred):"
+printf "%-40s %-13s %-13s %-13s %-13s %-13s\n" photo "as it is" imagemagick pngquant "pngquant -s1" prepared
 awk '{ v[$2, $1] = sprintf("%5.2f / %4.2f", $5, $6); seen[$2] = 1 }
-     END { printf "%-40s %-13s %-13s %-13s %-13s %-13s\n", "photo", "as it is", "imagemagick", "pngquant", "pngquant -s1", "prepared"
-           for (p in seen) printf "%-40s %-13s %-13s %-13s %-13s %-13s\n", p, v[p, "fitted"], v[p, "imagemagick"], v[p, "pngquant"], v[p, "pngquant-s1"], v[p, "prepared"] }' \
+     END { for (p in seen) printf "%-40s %-13s %-13s %-13s %-13s %-13s\n", p, v[p, "fitted"], v[p, "imagemagick"], v[p, "pngquant"], v[p, "pngquant-s1"], v[p, "prepared"] }' \
     "$dir/quality.txt" | sort
 echo
 echo "Mean over ${#names[@]} photos (in its own file per pixel / blurred; on the device per pixel / blurred):"
@@ -71,6 +73,18 @@ awk '{ px[$2, $1] = $5; bl[$2, $1] = $6; seen[$2] = 1 }
      END { worse = 0
            for (p in seen) if (px[p, "prepared"] > px[p, "pngquant"] || bl[p, "prepared"] > bl[p, "pngquant"]) { print "  " p; worse++ }
            if (worse == 0) print "  none" }' "$dir/quality.txt"
+
+if [ -n "${SWEEP:-}" ]; then
+    echo
+    echo "Dithering level: mean over ${#names[@]} photos on the device (per pixel / blurred):"
+    for level in $SWEEP; do
+        for name in "${names[@]}"; do
+            "$quality" fit "$photos/$name" "$dir/fitted.png"
+            "$quality" reduce "$dir/fitted.png" "$dir/level.png" "$level"
+            "$quality" compare "$dir/fitted.png" "$dir/level.png"
+        done | awk -v l="$level" '{ a += $3; b += $4; n++ } END { printf "  %-5s %5.3f / %5.3f\n", l, a / n, b / n }'
+    done
+fi
 
 [ "$runs" -gt 0 ] || exit 0
 # A camera-like baseline JPEG of 4000 x 3000, cut from one of the photos.

@@ -25,20 +25,16 @@ TEST_P(DeltaE2000, MatchesPublishedValue)
 
 INSTANTIATE_TEST_SUITE_P(
     SharmaWuDalal, DeltaE2000,
-    testing::Values(DeltaECase{{50.0f, 2.6772f, -79.7751f}, {50.0f, 0.0f, -82.7485f}, 2.0425f},
-                    DeltaECase{{50.0f, 3.1571f, -77.2803f}, {50.0f, 0.0f, -82.7485f}, 2.8615f},
-                    DeltaECase{{50.0f, 0.0f, 0.0f}, {50.0f, -1.0f, 2.0f}, 2.3669f},
-                    DeltaECase{{50.0f, 2.49f, -0.001f}, {50.0f, -2.49f, 0.0009f}, 7.1792f},
-                    DeltaECase{{50.0f, 2.5f, 0.0f}, {73.0f, 25.0f, -18.0f}, 27.1492f},
-                    DeltaECase{{50.0f, 2.5f, 0.0f}, {56.0f, -27.0f, -3.0f}, 31.9030f},
-                    DeltaECase{{60.2574f, -34.0099f, 36.2677f},
-                               {60.4626f, -34.1751f, 39.4387f},
-                               1.2644f},
-                    DeltaECase{{22.7233f, 20.0904f, -46.694f},
-                               {23.0331f, 14.973f, -42.5619f},
-                               2.0373f},
-                    DeltaECase{{2.0776f, 0.0795f, -1.135f}, {0.9033f, -0.0636f, -0.5514f},
-                               0.9082f}));
+    testing::Values(
+        DeltaECase{{50.0f, 2.6772f, -79.7751f}, {50.0f, 0.0f, -82.7485f}, 2.0425f},
+        DeltaECase{{50.0f, 3.1571f, -77.2803f}, {50.0f, 0.0f, -82.7485f}, 2.8615f},
+        DeltaECase{{50.0f, 0.0f, 0.0f}, {50.0f, -1.0f, 2.0f}, 2.3669f},
+        DeltaECase{{50.0f, 2.49f, -0.001f}, {50.0f, -2.49f, 0.0009f}, 7.1792f},
+        DeltaECase{{50.0f, 2.5f, 0.0f}, {73.0f, 25.0f, -18.0f}, 27.1492f},
+        DeltaECase{{50.0f, 2.5f, 0.0f}, {56.0f, -27.0f, -3.0f}, 31.9030f},
+        DeltaECase{{60.2574f, -34.0099f, 36.2677f}, {60.4626f, -34.1751f, 39.4387f}, 1.2644f},
+        DeltaECase{{22.7233f, 20.0904f, -46.694f}, {23.0331f, 14.973f, -42.5619f}, 2.0373f},
+        DeltaECase{{2.0776f, 0.0795f, -1.135f}, {0.9033f, -0.0636f, -0.5514f}, 0.9082f}));
 
 TEST(Colour, EveryByteSurvivesTheTripToLinearLight)
 {

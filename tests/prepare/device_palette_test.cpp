@@ -5,7 +5,10 @@
 
 namespace {
 
-int keyOf(const Rgb8 &c) { return colour::deviceKey(c[0], c[1], c[2]); }
+int keyOf(const Rgb8 &c)
+{
+    return colour::deviceKey(c[0], c[1], c[2]);
+}
 
 TEST(DevicePalette, RedAndPurpleShareAKey)
 {

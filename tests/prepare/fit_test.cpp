@@ -32,19 +32,20 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // 1710 x 1340 is five frames wide and ten high: cover keeps the centre
         // 1710 x 670 band, contain shows it 171 wide centred.
-        GeometryCase{"CoverTall", {1710, 1340}, FitMode::Cover, 0, 335, 1710, 670, {0, 0, 342, 134}},
+        GeometryCase{
+            "CoverTall", {1710, 1340}, FitMode::Cover, 0, 335, 1710, 670, {0, 0, 342, 134}},
         GeometryCase{"CoverWide", {3420, 670}, FitMode::Cover, 855, 0, 1710, 670, {0, 0, 342, 134}},
-        GeometryCase{"ContainTall", {1710, 1340}, FitMode::Contain, 0, 0, 1710, 1340,
-                     {85, 0, 171, 134}},
-        GeometryCase{"ContainWide", {3420, 670}, FitMode::Contain, 0, 0, 3420, 670,
-                     {0, 33, 342, 67}},
-        GeometryCase{"StretchTall", {1710, 1340}, FitMode::Stretch, 0, 0, 1710, 1340,
-                     {0, 0, 342, 134}},
+        GeometryCase{
+            "ContainTall", {1710, 1340}, FitMode::Contain, 0, 0, 1710, 1340, {85, 0, 171, 134}},
+        GeometryCase{
+            "ContainWide", {3420, 670}, FitMode::Contain, 0, 0, 3420, 670, {0, 33, 342, 67}},
+        GeometryCase{
+            "StretchTall", {1710, 1340}, FitMode::Stretch, 0, 0, 1710, 1340, {0, 0, 342, 134}},
         GeometryCase{"CoverExact", {342, 134}, FitMode::Cover, 0, 0, 342, 134, {0, 0, 342, 134}},
-        GeometryCase{"ContainExact", {342, 134}, FitMode::Contain, 0, 0, 342, 134,
-                     {0, 0, 342, 134}},
-        GeometryCase{"ContainNeedle", {1, 100000}, FitMode::Contain, 0, 0, 1, 100000,
-                     {170, 0, 1, 134}}),
+        GeometryCase{
+            "ContainExact", {342, 134}, FitMode::Contain, 0, 0, 342, 134, {0, 0, 342, 134}},
+        GeometryCase{
+            "ContainNeedle", {1, 100000}, FitMode::Contain, 0, 0, 1, 100000, {170, 0, 1, 134}}),
     [](const testing::TestParamInfo<GeometryCase> &info) { return std::string(info.param.name); });
 
 // A picture of three vertical bands, red, green and blue, each a third wide.
@@ -52,8 +53,9 @@ QImage bands(int width, int height)
 {
     QImage image(width, height, QImage::Format_RGB32);
     for (int x = 0; x < width; ++x) {
-        const QRgb c = x < width / 3 ? qRgb(255, 0, 0) : x < 2 * width / 3 ? qRgb(0, 255, 0)
-                                                                            : qRgb(0, 0, 255);
+        const QRgb c = x < width / 3       ? qRgb(255, 0, 0)
+                       : x < 2 * width / 3 ? qRgb(0, 255, 0)
+                                           : qRgb(0, 0, 255);
         for (int y = 0; y < height; ++y)
             image.setPixel(x, y, c);
     }
@@ -76,8 +78,7 @@ TEST(FitPicture, CoverOfAWidePictureKeepsItsCentreBand)
 
 TEST(FitPicture, ContainLetterboxesOnTheBackground)
 {
-    const RgbImage out =
-        fitPicture(bands(684, 684), kFrame, FitMode::Contain, QColor(10, 20, 30));
+    const RgbImage out = fitPicture(bands(684, 684), kFrame, FitMode::Contain, QColor(10, 20, 30));
     // 134 x 134 centred: columns 104 to 237.
     EXPECT_EQ(at(out, 103, 67), (std::array<int, 3>{10, 20, 30}));
     EXPECT_EQ(at(out, 238, 67), (std::array<int, 3>{10, 20, 30}));
@@ -130,9 +131,9 @@ TEST(FitPicture, APictureOfTheFrameSizeIsCopied)
         const RgbImage out = fitPicture(image, kFrame, mode, Qt::black);
         for (int y = 0; y < 134; ++y)
             for (int x = 0; x < 342; ++x)
-                ASSERT_EQ(at(out, x, y), (std::array<int, 3>{qRed(image.pixel(x, y)),
-                                                             qGreen(image.pixel(x, y)),
-                                                             qBlue(image.pixel(x, y))}));
+                ASSERT_EQ(at(out, x, y),
+                          (std::array<int, 3>{qRed(image.pixel(x, y)), qGreen(image.pixel(x, y)),
+                                              qBlue(image.pixel(x, y))}));
     }
 }
 

@@ -84,7 +84,7 @@ class Exactness : public testing::TestWithParam<ExactnessCase> {};
 TEST_P(Exactness, TheDeviceShowsEveryPixelOfTheResult)
 {
     const RgbImage input = painted(GetParam().paint);
-    const IndexedImage reduced = reduceForDevice(input, GetParam().dither);
+    const IndexedImage reduced = reduceForDevice(input, GetParam().dither ? kDitheringLevel : 0.0f);
     ASSERT_EQ(reduced.indices.size(), input.pixelCount());
     ASSERT_LE(reduced.palette.size(), 256u);
     EXPECT_TRUE(keysDistinct(reduced.palette));
@@ -92,14 +92,15 @@ TEST_P(Exactness, TheDeviceShowsEveryPixelOfTheResult)
     EXPECT_EQ(deviceView(written), written);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pictures, Exactness,
-    testing::Values(ExactnessCase{"RedAndPurple", redAndPurple, true},
-                    ExactnessCase{"Rainbow", rainbow, true},
-                    ExactnessCase{"RainbowNoDither", rainbow, false},
-                    ExactnessCase{"Noise", noise, true},
-                    ExactnessCase{"Collisions", collisions, true}),
-    [](const testing::TestParamInfo<ExactnessCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Pictures, Exactness,
+                         testing::Values(ExactnessCase{"RedAndPurple", redAndPurple, true},
+                                         ExactnessCase{"Rainbow", rainbow, true},
+                                         ExactnessCase{"RainbowNoDither", rainbow, false},
+                                         ExactnessCase{"Noise", noise, true},
+                                         ExactnessCase{"Collisions", collisions, true}),
+                         [](const testing::TestParamInfo<ExactnessCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(Prepare, RedAndPurpleStayTwoColoursThatLookLikeThemselves)
 {
@@ -108,7 +109,7 @@ TEST(Prepare, RedAndPurpleStayTwoColoursThatLookLikeThemselves)
     EXPECT_EQ(shownStraight.at(300, 50)[0], 255); // sent as it is, purple shows red
 
     bool passedThrough = true;
-    const IndexedImage reduced = reduceForDevice(input, true, &passedThrough);
+    const IndexedImage reduced = reduceForDevice(input, kDitheringLevel, &passedThrough);
     EXPECT_FALSE(passedThrough);
     ASSERT_EQ(reduced.palette.size(), 2u);
     const RgbImage shown = deviceView(reduced.toRgb());
@@ -129,7 +130,7 @@ TEST(Prepare, APictureTheDeviceAlreadyShowsPassesThroughUnchanged)
     const auto colours = exactColours(input);
     ASSERT_TRUE(colours && colours->size() == 256u && keysDistinct(*colours));
     bool passedThrough = false;
-    EXPECT_EQ(reduceForDevice(input, true, &passedThrough).toRgb(), input);
+    EXPECT_EQ(reduceForDevice(input, kDitheringLevel, &passedThrough).toRgb(), input);
     EXPECT_TRUE(passedThrough);
 }
 

@@ -23,7 +23,8 @@ protected:
     static Outcome prepare(const QStringList &args)
     {
         QProcess process;
-        process.start(QStringLiteral(DISPLAYCTL_PATH), QStringList{QStringLiteral("prepare")} + args);
+        process.start(QStringLiteral(DISPLAYCTL_PATH),
+                      QStringList{QStringLiteral("prepare")} + args);
         process.waitForFinished(60000);
         return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
                 QString::fromUtf8(process.readAllStandardError())};
@@ -111,13 +112,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"Directory", [](const QString &p) { QDir().mkdir(p); }, "is a directory"},
         BadInput{"Empty", [](const QString &p) { writeBytes(p, {}); }, "is empty"},
         BadInput{"Text",
-                 [](const QString &p) { writeBytes(p, {'h', 'e', 'l', 'l', 'o', '\n'}); },
+                 [](const QString &p) {
+                     writeBytes(p, {'h', 'e', 'l', 'l', 'o', '\n'});
+                 },
                  "not a picture in a format that can be read"},
-        BadInput{"HugeHeader",
-                 [](const QString &p) { writeBytes(p, hugePng()); },
+        BadInput{"HugeHeader", [](const QString &p) { writeBytes(p, hugePng()); },
                  "30000 x 30000 pixels"},
-        BadInput{"ZeroSize",
-                 [](const QString &p) { writeBytes(p, png_fixture::headerOnly(0, 0)); },
+        BadInput{"ZeroSize", [](const QString &p) { writeBytes(p, png_fixture::headerOnly(0, 0)); },
                  "no pixels"},
         BadInput{"Truncated",
                  [](const QString &p) {
@@ -184,8 +185,12 @@ TEST_F(PrepareCommand, HonoursTheExifOrientation)
     }
     // An APP1 Exif segment right after the start of image: a big-endian TIFF
     // header and one IFD entry, Orientation (0x0112), SHORT, 1, value 6.
-    const QByteArray exif = QByteArray::fromHex("ffe10022" "457869660000" "4d4d002a00000008"
-                                                "0001" "011200030000000100060000" "00000000");
+    const QByteArray exif = QByteArray::fromHex("ffe10022"
+                                                "457869660000"
+                                                "4d4d002a00000008"
+                                                "0001"
+                                                "011200030000000100060000"
+                                                "00000000");
     jpeg.insert(2, exif);
     const QString in = file("turned.jpg"), out = file("out.png");
     write(in, jpeg);
@@ -202,7 +207,8 @@ TEST_F(PrepareCommand, ContainOnAChosenBackground)
 {
     const QString out = file("out.png");
     ASSERT_EQ(prepare({photo(600, 600), out, QStringLiteral("--fit"), QStringLiteral("contain"),
-                       QStringLiteral("--background"), QStringLiteral("2040ff"), QStringLiteral("--no-dither")})
+                       QStringLiteral("--background"), QStringLiteral("2040ff"),
+                       QStringLiteral("--no-dither")})
                   .status,
               0);
     const QImage result(out);
@@ -230,11 +236,12 @@ TEST_P(PrepareUsage, IsAUsageError)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PrepareUsage,
-    testing::Values(UsageCase{"NoFiles", {}, "prepare takes IN and OUT.png"},
-                    UsageCase{"BadFit", {"a", "b", "--fit", "zoom"}, "--fit is cover, contain or stretch"},
-                    UsageCase{"FitWithoutValue", {"a", "b", "--fit"}, "--fit needs a value"},
-                    UsageCase{"BadBackground", {"a", "b", "--background", "red"}, "six hex digits"},
-                    UsageCase{"UnknownOption", {"a", "b", "--fast"}, "unknown option"}),
+    testing::Values(
+        UsageCase{"NoFiles", {}, "prepare takes IN and OUT.png"},
+        UsageCase{"BadFit", {"a", "b", "--fit", "zoom"}, "--fit is cover, contain or stretch"},
+        UsageCase{"FitWithoutValue", {"a", "b", "--fit"}, "--fit needs a value"},
+        UsageCase{"BadBackground", {"a", "b", "--background", "red"}, "six hex digits"},
+        UsageCase{"UnknownOption", {"a", "b", "--fast"}, "unknown option"}),
     [](const testing::TestParamInfo<UsageCase> &info) { return std::string(info.param.name); });
 
 } // namespace

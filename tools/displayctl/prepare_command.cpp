@@ -25,6 +25,7 @@ void say(const QString &text)
 int usage(const QString &problem)
 {
     say(problem);
+    std::fputs("\nUsage:\n", stderr);
     std::fputs(kPrepareHelp, stderr);
     return kUsage;
 }
@@ -60,16 +61,16 @@ private:
 } // namespace
 
 const char *const kPrepareHelp =
-    "Usage: displayctl prepare IN OUT.png [--fit cover|contain|stretch]\n"
-    "                          [--background RRGGBB] [--no-dither]\n"
-    "  Make any picture (PNG, JPEG, BMP, GIF, WebP, TIFF) into a 342 x 134 PNG of\n"
-    "  at most 256 colours that the device shows exactly as written.\n"
-    "  --fit cover      fill the frame, cropping the centre (default)\n"
-    "  --fit contain    the whole picture, on the background around it\n"
-    "  --fit stretch    the whole picture in the whole frame\n"
-    "  --background     the colour under transparency and around a contained\n"
-    "                   picture, as RRGGBB (default 000000, the panel's black)\n"
-    "  --no-dither      no error diffusion (for logos and flat colours)\n";
+    "  displayctl prepare IN OUT.png [--fit cover|contain|stretch]\n"
+    "                     [--background RRGGBB] [--no-dither]\n"
+    "      Make any picture (PNG, JPEG, BMP, GIF, WebP, TIFF) into a 342 x 134 PNG\n"
+    "      of at most 256 colours that the device shows exactly as written.\n"
+    "      --fit cover     fill the frame, cropping the centre (the default)\n"
+    "      --fit contain   the whole picture, on the background around it\n"
+    "      --fit stretch   the whole picture in the whole frame\n"
+    "      --background    under transparency and around a contained picture,\n"
+    "                      as RRGGBB (default 000000, the panel's black)\n"
+    "      --no-dither     no error diffusion (for logos of flat colours)\n";
 
 int runPrepare(const QStringList &args)
 {
@@ -91,14 +92,13 @@ int runPrepare(const QStringList &args)
                 else if (value == QStringLiteral("stretch"))
                     options.fit = FitMode::Stretch;
                 else
-                    return usage(QStringLiteral("--fit is cover, contain or stretch, not '%1'")
-                                     .arg(value));
+                    return usage(
+                        QStringLiteral("--fit is cover, contain or stretch, not '%1'").arg(value));
             } else {
                 static const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]{6}$"));
                 if (!hex.match(value).hasMatch())
-                    return usage(
-                        QStringLiteral("--background is six hex digits RRGGBB, not '%1'")
-                            .arg(value));
+                    return usage(QStringLiteral("--background is six hex digits RRGGBB, not '%1'")
+                                     .arg(value));
                 options.background = QColor::fromRgb(value.toUInt(nullptr, 16));
             }
         } else if (arg.startsWith(QStringLiteral("--"))) {

@@ -9,10 +9,15 @@
 //       "FILE_PER_PIXEL FILE_BLURRED DEVICE_PER_PIXEL DEVICE_BLURRED COLOURS".
 //   prepare-quality device PICTURE.png SHOWN.png
 //       What the device shows for PICTURE, as an RGB PNG.
+//   prepare-quality reduce FITTED.png OUT.png LEVEL
+//       What displayctl prepare makes of FITTED with the dithering level
+//       LEVEL (0 to 1), to measure other levels than the chosen one.
 #include "image/image_generator.h"
 #include "image/render.h"
 #include "link/protocol.h"
 #include "prepare/fit.h"
+#include "prepare/png_output.h"
+#include "prepare/prepare.h"
 #include "prepare/quality.h"
 #include "prepare/source_reader.h"
 
@@ -89,8 +94,8 @@ int compare(const QStringList &args)
 {
     const QImage reference(args[0]), picture(args[1]);
     if (reference.isNull() || picture.isNull() || reference.size() != picture.size()) {
-        std::fprintf(stderr, "prepare-quality: cannot compare %s with %s\n",
-                     qPrintable(args[0]), qPrintable(args[1]));
+        std::fprintf(stderr, "prepare-quality: cannot compare %s with %s\n", qPrintable(args[0]),
+                     qPrintable(args[1]));
         return 1;
     }
     const RgbImage fitted = rgbOf(reference), own = rgbOf(picture);
@@ -111,6 +116,20 @@ int device(const QStringList &args)
     return qimageOf(shown).save(args[1], "png") ? 0 : 1;
 }
 
+int reduce(const QStringList &args)
+{
+    const QImage fitted(args[0]);
+    if (fitted.isNull())
+        return 1;
+    const IndexedImage reduced = reduceForDevice(rgbOf(fitted), args[2].toFloat());
+    QString error;
+    if (reduced.indices.empty() || !writeIndexedPng(reduced, args[1], &error)) {
+        std::fprintf(stderr, "prepare-quality: %s: %s\n", qPrintable(args[1]), qPrintable(error));
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -123,7 +142,10 @@ int main(int argc, char **argv)
         return compare(args.mid(1));
     if (args.size() == 3 && args[0] == QStringLiteral("device"))
         return device(args.mid(1));
+    if (args.size() == 4 && args[0] == QStringLiteral("reduce"))
+        return reduce(args.mid(1));
     std::fputs("usage: prepare-quality fit IN FITTED.png [cover|contain|stretch]\n"
+               "       prepare-quality reduce FITTED.png OUT.png LEVEL\n"
                "       prepare-quality compare FITTED.png PICTURE.png\n"
                "       prepare-quality device PICTURE.png SHOWN.png\n",
                stderr);

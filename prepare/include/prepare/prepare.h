@@ -18,9 +18,9 @@ struct PrepareOptions {
 constexpr float kDitheringLevel = 0.25f;
 
 struct PreparedPicture {
-    QString error;      // empty on success
-    RgbImage fitted;    // the input fitted to the frame, before colours are reduced
-    IndexedImage image; // at most 256 colours, each with its own device key
+    QString error;              // empty on success
+    RgbImage fitted;            // the input fitted to the frame, before colours are reduced
+    IndexedImage image;         // at most 256 colours, each with its own device key
     bool passedThrough = false; // the fitted input already was such a picture
     Difference difference;      // of image against fitted
 };
@@ -28,7 +28,9 @@ struct PreparedPicture {
 // At most 256 colours for a fitted picture such that no two share the
 // device's key, so that the device shows the result exactly. A picture that
 // already is one keeps its pixels.
-IndexedImage reduceForDevice(const RgbImage &fitted, bool dither, bool *passedThrough = nullptr);
+// ditheringLevel is the strength of the error diffusion, 0 for none.
+IndexedImage reduceForDevice(const RgbImage &fitted, float ditheringLevel,
+                             bool *passedThrough = nullptr);
 
 // Reads the picture at path, fits it to the device's 342 x 134 and reduces it
 // with reduceForDevice.
