@@ -1,5 +1,7 @@
 #include "tests/image/png_fixture.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -45,16 +47,16 @@ std::vector<std::uint8_t> signature()
 }
 
 std::vector<std::uint8_t> ihdr(std::uint32_t width, std::uint32_t height, std::uint8_t bitDepth,
-                               ColourType colourType)
+                               ColourType colourType, bool interlaced = false)
 {
     std::vector<std::uint8_t> body;
     put32(body, width);
     put32(body, height);
     body.push_back(bitDepth);
     body.push_back(colourType);
-    body.push_back(0); // deflate
-    body.push_back(0); // adaptive filtering
-    body.push_back(0); // no interlace
+    body.push_back(0);                  // deflate
+    body.push_back(0);                  // adaptive filtering
+    body.push_back(interlaced ? 1 : 0); // Adam7 or none
     return body;
 }
 
@@ -84,7 +86,7 @@ std::vector<std::uint8_t> zlibStored(const std::vector<std::uint8_t> &data)
     return out;
 }
 
-int samplesPerPixel(ColourType colourType)
+int channelsOf(ColourType colourType)
 {
     switch (colourType) {
     case Grey:
@@ -100,14 +102,154 @@ int samplesPerPixel(ColourType colourType)
     return 1;
 }
 
+// Packs one row of samples, with its filter byte (None), as ISO/IEC 15948,
+// 7.2 stores them: most significant bits first, 16-bit samples big-endian.
+void packRow(std::vector<std::uint8_t> &out, const std::vector<std::uint16_t> &row, int bitDepth)
+{
+    out.push_back(0);
+    if (bitDepth == 16) {
+        for (const std::uint16_t v : row) {
+            out.push_back(std::uint8_t(v >> 8));
+            out.push_back(std::uint8_t(v & 0xFF));
+        }
+        return;
+    }
+    int used = 0;
+    std::uint8_t byte = 0;
+    for (const std::uint16_t v : row) {
+        byte = std::uint8_t(byte | ((v & ((1 << bitDepth) - 1)) << (8 - bitDepth - used)));
+        used += bitDepth;
+        if (used == 8) {
+            out.push_back(byte);
+            byte = 0;
+            used = 0;
+        }
+    }
+    if (used > 0)
+        out.push_back(byte);
+}
+
+// The filtered rows of spec's picture: one image, or the seven Adam7 passes
+// (ISO/IEC 15948, 8.2), an empty pass having no rows at all.
+std::vector<std::uint8_t> filteredRows(const PngSpec &spec)
+{
+    struct Pass {
+        std::uint32_t row, col, rowStep, colStep;
+    };
+    static const Pass kWhole[] = {{0, 0, 1, 1}};
+    static const Pass kAdam7[] = {{0, 0, 8, 8}, {0, 4, 8, 8}, {4, 0, 8, 4}, {0, 2, 4, 4},
+                                  {2, 0, 4, 2}, {0, 1, 2, 2}, {1, 0, 2, 1}};
+    const int channels = channelsOf(spec.colourType);
+    std::vector<std::uint8_t> out;
+    const Pass *begin = spec.interlaced ? std::begin(kAdam7) : std::begin(kWhole);
+    const Pass *end = spec.interlaced ? std::end(kAdam7) : std::end(kWhole);
+    for (const Pass *pass = begin; pass != end; ++pass) {
+        if (pass->col >= spec.width)
+            continue;
+        for (std::uint32_t y = pass->row; y < spec.height; y += pass->rowStep) {
+            std::vector<std::uint16_t> row;
+            for (std::uint32_t x = pass->col; x < spec.width; x += pass->colStep) {
+                const std::size_t at = (std::size_t(y) * spec.width + x) * std::size_t(channels);
+                row.insert(row.end(), spec.samples.begin() + std::ptrdiff_t(at),
+                           spec.samples.begin() + std::ptrdiff_t(at + std::size_t(channels)));
+            }
+            packRow(out, row, spec.bitDepth);
+        }
+    }
+    return out;
+}
+
+void putHeadChunks(std::vector<std::uint8_t> &out, const PngSpec &spec)
+{
+    putChunk(out, "IHDR",
+             ihdr(spec.width, spec.height, spec.bitDepth, spec.colourType, spec.interlaced));
+    for (const Chunk &extra : spec.ancillary)
+        putChunk(out, extra.type.c_str(), extra.body);
+    if (!spec.plte.empty())
+        putChunk(out, "PLTE", spec.plte);
+    if (!spec.trns.empty())
+        putChunk(out, "tRNS", spec.trns);
+}
+
 } // namespace
+
+int samplesPerPixel(ColourType colourType)
+{
+    return channelsOf(colourType);
+}
+
+std::vector<std::uint8_t> encode(const PngSpec &spec)
+{
+    if (spec.samples.size() !=
+        std::size_t(spec.width) * spec.height * std::size_t(channelsOf(spec.colourType)))
+        throw std::invalid_argument("png_fixture::encode: wrong number of samples");
+    std::vector<std::uint8_t> out = signature();
+    putHeadChunks(out, spec);
+    putChunk(out, "IDAT", zlibStored(filteredRows(spec)));
+    putChunk(out, "IEND", {});
+    return out;
+}
+
+std::vector<std::uint8_t> chunk(const Chunk &chunk)
+{
+    std::vector<std::uint8_t> out;
+    putChunk(out, chunk.type.c_str(), chunk.body);
+    return out;
+}
+
+void writeWithTrailingZeros(const std::string &path, const PngSpec &spec, std::uint64_t zeroBytes)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    std::vector<std::uint8_t> head = signature();
+    putHeadChunks(head, spec);
+    file.write(reinterpret_cast<const char *>(head.data()), std::streamsize(head.size()));
+
+    z_stream stream{};
+    // Run-length matching: the zeros compress about a thousand to one, fast.
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15, 9, Z_RLE) != Z_OK)
+        throw std::runtime_error("deflateInit2 failed");
+    std::vector<std::uint8_t> out(1 << 20);
+    const auto feed = [&](const std::uint8_t *data, std::size_t size, int flush) {
+        stream.next_in = const_cast<Bytef *>(data);
+        stream.avail_in = uInt(size);
+        do {
+            stream.next_out = out.data();
+            stream.avail_out = uInt(out.size());
+            deflate(&stream, flush);
+            const std::size_t produced = out.size() - stream.avail_out;
+            if (produced > 0) {
+                std::vector<std::uint8_t> idat;
+                putChunk(
+                    idat, "IDAT",
+                    std::vector<std::uint8_t>(out.begin(), out.begin() + std::ptrdiff_t(produced)));
+                file.write(reinterpret_cast<const char *>(idat.data()),
+                           std::streamsize(idat.size()));
+            }
+        } while (stream.avail_out == 0);
+    };
+    const std::vector<std::uint8_t> rows = filteredRows(spec);
+    feed(rows.data(), rows.size(), Z_NO_FLUSH);
+    const std::vector<std::uint8_t> zeros(1 << 20, 0);
+    for (std::uint64_t left = zeroBytes; left > 0;) {
+        const std::size_t piece = std::size_t(std::min<std::uint64_t>(left, zeros.size()));
+        feed(zeros.data(), piece, Z_NO_FLUSH);
+        left -= piece;
+    }
+    feed(nullptr, 0, Z_FINISH);
+    deflateEnd(&stream);
+
+    std::vector<std::uint8_t> tail;
+    putChunk(tail, "IEND", {});
+    file.write(reinterpret_cast<const char *>(tail.data()), std::streamsize(tail.size()));
+    if (!file)
+        throw std::runtime_error("cannot write " + path);
+}
 
 std::vector<std::uint8_t> encode(std::uint32_t width, std::uint32_t height, std::uint8_t bitDepth,
                                  ColourType colourType, const std::vector<std::uint8_t> &samples,
                                  const std::vector<std::uint8_t> &plte)
 {
-    const std::size_t rowBytes =
-        (std::size_t(width) * samplesPerPixel(colourType) * bitDepth + 7) / 8;
+    const std::size_t rowBytes = (std::size_t(width) * channelsOf(colourType) * bitDepth + 7) / 8;
     if (samples.size() != rowBytes * height)
         throw std::invalid_argument("png_fixture::encode: wrong number of samples");
     std::vector<std::uint8_t> filtered;
