@@ -88,9 +88,10 @@ TEST_P(DecodeEquivalence, SameAsOpenCv)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     const std::string theirs = openCvOutcome(path);
     EXPECT_EQ(ours, theirs);
+    // Records what OpenCV gave, as the table that png_decoder_golden.inc holds.
     if (const char *golden = std::getenv("PNG_DECODER_GOLDEN_OUT")) {
         std::ofstream out(golden, std::ios::app);
-        out << GetParam().name << ' ' << theirs << '\n';
+        out << "{\"" << GetParam().name << "\", \"" << theirs << "\"},\n";
     }
 }
 
