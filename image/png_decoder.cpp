@@ -32,6 +32,34 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 // operator's concern, and the program prints nothing.
 void onPngWarning(png_structp, png_const_charp) {}
 
+// Where libpng reads from. Once the last row is out, libpng goes on to
+// inflate whatever compressed data is left in the stream (a megabyte can
+// hold a gigabyte of zeros); the first read it asks for then is refused, and
+// the decode ends there with every row in place.
+struct Source {
+    std::FILE *file = nullptr;
+    std::uint32_t height = 0;
+    bool interlaced = false;
+    bool rowsStarted = false;
+    bool stoppedAfterLastRow = false;
+};
+
+void readSource(png_structp png, png_bytep data, std::size_t length)
+{
+    auto *source = static_cast<Source *>(png_get_io_ptr(png));
+    // libpng moves to pass 7 after the last Adam7 pass, and to row height
+    // after the last row of a plain picture.
+    const bool rowsDone = source->rowsStarted &&
+                          (source->interlaced ? png_get_current_pass_number(png) >= 7
+                                              : png_get_current_row_number(png) >= source->height);
+    if (rowsDone) {
+        source->stoppedAfterLastRow = true;
+        png_error(png, "stopped after the last row");
+    }
+    if (std::fread(data, 1, length, source->file) != length)
+        png_error(png, "read error");
+}
+
 // Owns libpng's read and info structures.
 class PngReadStruct {
 public:
@@ -56,6 +84,7 @@ private:
 // What libpng will give for each row once the transforms are set.
 struct Layout {
     bool supported = false; // 8-bit colour, paletted, or grey with alpha
+    bool interlaced = false;
     int passes = 1;
     int channels = 0;
     std::size_t rowBytes = 0;
@@ -81,6 +110,7 @@ bool readLayout(png_structp png, png_infop info, Layout *layout)
             png_set_gray_to_rgb(png);
         png_set_bgr(png);
     }
+    layout->interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
     layout->passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
     layout->channels = png_get_channels(png, info);
@@ -89,8 +119,8 @@ bool readLayout(png_structp png, png_infop info, Layout *layout)
 }
 
 // Reads every row of every pass into rows (interlaced passes land in place).
-// The end of the data stream and the chunks after it are not read: bytes
-// that would inflate past the last row cost nothing.
+// The end of the data stream and the chunks after it are not read (see
+// Source): false with source->stoppedAfterLastRow is a whole picture.
 bool readRows(png_structp png, png_bytepp rows, std::uint32_t height, int passes)
 {
     if (setjmp(png_jmpbuf(png)) != 0)
@@ -153,11 +183,16 @@ DecodedPng decodePng(const std::string &path, std::uint32_t width, std::uint32_t
     png_set_keep_unknown_chunks(read.png(), PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     if (std::fseek(file.get(), 0, SEEK_SET) != 0)
         return result(Status::Unreadable);
-    png_init_io(read.png(), file.get());
+    Source source;
+    source.file = file.get();
+    source.height = height;
+    png_set_read_fn(read.png(), &source, readSource);
 
     Layout layout;
     if (!readLayout(read.png(), read.info(), &layout))
         return result(Status::Corrupt);
+    source.interlaced = layout.interlaced;
+    source.rowsStarted = true;
 
     DecodedPng decoded;
     Picture &picture = decoded.picture;
@@ -178,7 +213,7 @@ DecodedPng decodePng(const std::string &path, std::uint32_t width, std::uint32_t
         for (auto &row : rows)
             row = picture.pixels.data();
     }
-    if (!readRows(read.png(), rows.data(), height, layout.passes))
+    if (!readRows(read.png(), rows.data(), height, layout.passes) && !source.stoppedAfterLastRow)
         return result(Status::Corrupt);
     if (!fits)
         return result(Status::Unsupported);

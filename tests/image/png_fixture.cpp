@@ -60,15 +60,14 @@ std::vector<std::uint8_t> ihdr(std::uint32_t width, std::uint32_t height, std::u
     return body;
 }
 
-// A zlib stream (RFC 1950) of stored deflate blocks (RFC 1951, 3.2.4).
-std::vector<std::uint8_t> zlibStored(const std::vector<std::uint8_t> &data)
+// Stored deflate blocks (RFC 1951, 3.2.4) of data; the last one final or not.
+void putStored(std::vector<std::uint8_t> &out, const std::vector<std::uint8_t> &data, bool final)
 {
-    std::vector<std::uint8_t> out = {0x78, 0x01};
     std::size_t offset = 0;
     do {
         const std::size_t size = std::min<std::size_t>(65535, data.size() - offset);
         const bool last = offset + size == data.size();
-        out.push_back(last ? 1 : 0);
+        out.push_back(last && final ? 1 : 0);
         out.push_back(static_cast<std::uint8_t>(size & 0xFF));
         out.push_back(static_cast<std::uint8_t>(size >> 8));
         out.push_back(static_cast<std::uint8_t>(~size & 0xFF));
@@ -77,13 +76,64 @@ std::vector<std::uint8_t> zlibStored(const std::vector<std::uint8_t> &data)
                    data.begin() + std::ptrdiff_t(offset + size));
         offset += size;
     } while (offset < data.size());
-    std::uint32_t a = 1, b = 0;
-    for (const std::uint8_t byte : data) {
-        a = (a + byte) % 65521;
-        b = (b + a) % 65521;
-    }
-    put32(out, (b << 16) | a);
+}
+
+// A zlib stream (RFC 1950) of stored deflate blocks.
+std::vector<std::uint8_t> zlibStored(const std::vector<std::uint8_t> &data)
+{
+    std::vector<std::uint8_t> out = {0x78, 0x01};
+    putStored(out, data, true);
+    put32(out, std::uint32_t(adler32(adler32(0L, nullptr, 0), data.data(), uInt(data.size()))));
     return out;
+}
+
+// A zlib stream of data followed by zeroCount zeros, handed to put piece by
+// piece. The zeros go as copies of one compressed megabyte that starts from an
+// empty history and ends on a byte boundary (a full flush), so that a
+// gigabyte takes a moment to make instead of seconds of compression.
+template <typename Put>
+void zlibWithZeros(const std::vector<std::uint8_t> &data, std::uint64_t zeroCount, Put put)
+{
+    constexpr std::size_t kPiece = 1 << 20;
+    const std::vector<std::uint8_t> zeros(kPiece, 0);
+    const auto segment = [&zeros](std::size_t size) {
+        z_stream stream{};
+        if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 9, Z_RLE) != Z_OK)
+            throw std::runtime_error("deflateInit2 failed");
+        std::vector<std::uint8_t> out(deflateBound(&stream, uLong(size)) + 64);
+        stream.next_in = const_cast<Bytef *>(zeros.data());
+        stream.avail_in = uInt(size);
+        stream.next_out = out.data();
+        stream.avail_out = uInt(out.size());
+        deflate(&stream, Z_FULL_FLUSH);
+        out.resize(out.size() - stream.avail_out);
+        deflateEnd(&stream);
+        return out;
+    };
+
+    std::vector<std::uint8_t> head = {0x78, 0xDA};
+    uLong adler = adler32(0L, nullptr, 0);
+    if (!data.empty()) {
+        putStored(head, data, false);
+        adler = adler32(adler, data.data(), uInt(data.size()));
+    }
+    put(head);
+    const std::vector<std::uint8_t> whole = segment(kPiece);
+    const uLong wholeAdler = adler32(adler32(0L, nullptr, 0), zeros.data(), uInt(kPiece));
+    for (std::uint64_t left = zeroCount; left > 0;) {
+        if (left >= kPiece) {
+            put(whole);
+            adler = adler32_combine(adler, wholeAdler, z_off_t(kPiece));
+            left -= kPiece;
+        } else {
+            put(segment(std::size_t(left)));
+            adler = adler32(adler, zeros.data(), uInt(left));
+            left = 0;
+        }
+    }
+    std::vector<std::uint8_t> tail = {1, 0, 0, 0xFF, 0xFF}; // an empty, final stored block
+    put32(tail, std::uint32_t(adler));
+    put(tail);
 }
 
 int channelsOf(ColourType colourType)
@@ -197,50 +247,34 @@ std::vector<std::uint8_t> chunk(const Chunk &chunk)
     return out;
 }
 
+std::vector<std::uint8_t> compressedZeros(std::uint64_t count)
+{
+    std::vector<std::uint8_t> out;
+    zlibWithZeros({}, count, [&out](const std::vector<std::uint8_t> &piece) {
+        out.insert(out.end(), piece.begin(), piece.end());
+    });
+    return out;
+}
+
 void writeWithTrailingZeros(const std::string &path, const PngSpec &spec, std::uint64_t zeroBytes)
 {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    const auto write = [&file](const std::vector<std::uint8_t> &bytes) {
+        file.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+    };
     std::vector<std::uint8_t> head = signature();
     putHeadChunks(head, spec);
-    file.write(reinterpret_cast<const char *>(head.data()), std::streamsize(head.size()));
-
-    z_stream stream{};
-    // Run-length matching: the zeros compress about a thousand to one, fast.
-    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15, 9, Z_RLE) != Z_OK)
-        throw std::runtime_error("deflateInit2 failed");
-    std::vector<std::uint8_t> out(1 << 20);
-    const auto feed = [&](const std::uint8_t *data, std::size_t size, int flush) {
-        stream.next_in = const_cast<Bytef *>(data);
-        stream.avail_in = uInt(size);
-        do {
-            stream.next_out = out.data();
-            stream.avail_out = uInt(out.size());
-            deflate(&stream, flush);
-            const std::size_t produced = out.size() - stream.avail_out;
-            if (produced > 0) {
-                std::vector<std::uint8_t> idat;
-                putChunk(
-                    idat, "IDAT",
-                    std::vector<std::uint8_t>(out.begin(), out.begin() + std::ptrdiff_t(produced)));
-                file.write(reinterpret_cast<const char *>(idat.data()),
-                           std::streamsize(idat.size()));
-            }
-        } while (stream.avail_out == 0);
-    };
-    const std::vector<std::uint8_t> rows = filteredRows(spec);
-    feed(rows.data(), rows.size(), Z_NO_FLUSH);
-    const std::vector<std::uint8_t> zeros(1 << 20, 0);
-    for (std::uint64_t left = zeroBytes; left > 0;) {
-        const std::size_t piece = std::size_t(std::min<std::uint64_t>(left, zeros.size()));
-        feed(zeros.data(), piece, Z_NO_FLUSH);
-        left -= piece;
-    }
-    feed(nullptr, 0, Z_FINISH);
-    deflateEnd(&stream);
-
+    write(head);
+    // One IDAT chunk per piece of the stream, as an encoder writing as it
+    // compresses would.
+    zlibWithZeros(filteredRows(spec), zeroBytes, [&write](const std::vector<std::uint8_t> &piece) {
+        std::vector<std::uint8_t> idat;
+        putChunk(idat, "IDAT", piece);
+        write(idat);
+    });
     std::vector<std::uint8_t> tail;
     putChunk(tail, "IEND", {});
-    file.write(reinterpret_cast<const char *>(tail.data()), std::streamsize(tail.size()));
+    write(tail);
     if (!file)
         throw std::runtime_error("cannot write " + path);
 }

@@ -49,6 +49,9 @@ std::vector<std::uint8_t> chunk(const Chunk &chunk);
 // of about a thousandth of zeroBytes, written as it is compressed.
 void writeWithTrailingZeros(const std::string &path, const PngSpec &spec, std::uint64_t zeroBytes);
 
+// A zlib stream of count zeros, about a thousandth of count long.
+std::vector<std::uint8_t> compressedZeros(std::uint64_t count);
+
 // The signature and an IHDR chunk with a valid CRC, and nothing after them.
 std::vector<std::uint8_t> headerOnly(std::uint32_t width, std::uint32_t height);
 
