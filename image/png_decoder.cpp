@@ -5,7 +5,9 @@
 
 #include <png.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csetjmp>
 #include <cstdio>
@@ -142,11 +144,21 @@ DecodedPng result(Status status)
 DecodedPng decodePng(const std::string &path, std::uint32_t width, std::uint32_t height)
 {
     // Opened once: the header check, the chunk walk and the decode all read
-    // this one stream, so the file can't change between them.
-    const File file(std::fopen(path.c_str(), "rb"));
-    struct stat info {};
-    if (!file || fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode))
+    // this one stream, so the file can't change between them. Without
+    // blocking, so that a FIFO is refused instead of waited on.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return result(Status::Unreadable);
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return result(Status::Unreadable);
+    }
+    const File file(fdopen(fd, "rb"));
+    if (!file) {
+        ::close(fd);
+        return result(Status::Unreadable);
+    }
 
     const PngHeader header = readPngHeader(file.get());
     switch (header.status) {

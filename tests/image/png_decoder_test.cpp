@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -204,6 +206,13 @@ TEST_F(PngDecoder, SizeIsCheckedBeforeAnythingElse)
     EXPECT_EQ(decodePng(path, kWidth + 1, kHeight).status, DecodedPng::Status::WrongSize);
     EXPECT_EQ(decodePng(path, kWidth, kHeight).status, DecodedPng::Status::Corrupt);
     EXPECT_EQ(decodePng(m_dir.file(""), kWidth, kHeight).status, DecodedPng::Status::Unreadable);
+}
+
+TEST_F(PngDecoder, AFifoIsRefusedWithoutWaitingForAWriter)
+{
+    const std::string path = m_dir.file("fifo.png");
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    EXPECT_EQ(decodePng(path, kWidth, kHeight).status, DecodedPng::Status::Unreadable);
 }
 
 } // namespace

@@ -55,7 +55,7 @@ std::vector<std::uint8_t> compressedZeros(std::uint64_t count);
 // The signature and an IHDR chunk with a valid CRC, and nothing after them.
 std::vector<std::uint8_t> headerOnly(std::uint32_t width, std::uint32_t height);
 
-// An 8-bit PNG of a 3- or 4-channel picture (blue first, as OpenCV gives it).
+// An 8-bit PNG of a 3- or 4-channel picture (blue first, as the decoder gives it).
 std::vector<std::uint8_t> encodePicture(const Picture &picture);
 
 void writeFile(const std::string &path, const std::vector<std::uint8_t> &bytes);
