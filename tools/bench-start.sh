@@ -64,15 +64,22 @@ for r in json.load(open(sys.argv[1]))["results"]:
 PY
 done
 
-echo "== Window start to shown under Xvfb, and idle RSS 1 s later (7 alternating runs)"
+echo "== Window start to shown under Xvfb, and idle RSS 1 s later (${WINDOW_RUNS:=7} alternating runs)"
+export WINDOW_RUNS
 cat >"$dir/window.sh" <<'SH'
 title="Zivizivo do Vavuza"
-for i in 1 2 3 4 5 6 7; do
+for i in $(seq "$WINDOW_RUNS"); do
     for b in "$@"; do
         start=$(date +%s%N)
         QT_QPA_PLATFORM=xcb "$b/interface_with_modbus" >/dev/null 2>&1 &
         pid=$!
-        until xwininfo -name "$title" 2>/dev/null | grep -q IsViewable; do sleep 0.005; done
+        until xwininfo -name "$title" 2>/dev/null | grep -q IsViewable; do
+            if ! kill -0 "$pid" 2>/dev/null || [ $(( $(date +%s%N) - start )) -gt 20000000000 ]; then
+                echo "bench-start: no window from $b" >&2
+                exit 1
+            fi
+            sleep 0.005
+        done
         shown=$(date +%s%N)
         sleep 1
         rss=$(awk '/VmRSS/ { print $2 }' "/proc/$pid/status")
