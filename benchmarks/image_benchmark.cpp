@@ -1,8 +1,8 @@
 // The conversion on its own and with decoding from a PNG file.
 // Goals on the project's machine: conversion <= 1 ms, decode + conversion
 // <= 10 ms. See docs/performance.md.
-#include "image/conversion.h"
-#include "image/image_generator.h"
+#include "conversion.h"
+#include "image_generator.h"
 
 #include <benchmark/benchmark.h>
 

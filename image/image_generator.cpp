@@ -1,8 +1,8 @@
-#include "image/image_generator.h"
+#include "image_generator.h"
 
-#include "image/messages.h"
-#include "image/png_header.h"
-#include "link/protocol.h"
+#include "image_messages.h"
+#include "png_header.h"
+#include "protocol.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
