@@ -1,6 +1,6 @@
-#include "prepare/device_palette.h"
+#include "device_palette.h"
 
-#include "prepare/colour.h"
+#include "colour.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,8 +1,8 @@
-#include "prepare/device_view.h"
+#include "device_view.h"
 
-#include "image/conversion.h"
-#include "image/picture.h"
-#include "image/render.h"
+#include "conversion.h"
+#include "picture.h"
+#include "render.h"
 
 RgbImage deviceView(const RgbImage &picture)
 {

@@ -1,6 +1,6 @@
-#include "prepare/fit.h"
+#include "fit.h"
 
-#include "prepare/colour.h"
+#include "colour.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "prepare/png_output.h"
+#include "png_output.h"
 
 #include <QImage>
 #include <QImageWriter>

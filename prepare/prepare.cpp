@@ -1,9 +1,9 @@
-#include "prepare/prepare.h"
+#include "prepare.h"
 
-#include "link/protocol.h"
-#include "prepare/device_palette.h"
-#include "prepare/quantize.h"
-#include "prepare/source_reader.h"
+#include "device_palette.h"
+#include "protocol.h"
+#include "quantize.h"
+#include "source_reader.h"
 
 IndexedImage reduceForDevice(const RgbImage &fitted, float ditheringLevel, bool *passedThrough)
 {

@@ -1,6 +1,6 @@
-#include "prepare/quality.h"
+#include "quality.h"
 
-#include "prepare/colour.h"
+#include "colour.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
-#include "prepare/quantize.h"
+#include "quantize.h"
 
-#include "prepare/colour.h"
+#include "colour.h"
 
 #include <libimagequant.h>
 

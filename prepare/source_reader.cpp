@@ -1,4 +1,4 @@
-#include "prepare/source_reader.h"
+#include "source_reader.h"
 
 #include <QFileInfo>
 #include <QImageIOHandler>

@@ -1,4 +1,4 @@
-#include "prepare/colour.h"
+#include "colour.h"
 
 #include <gtest/gtest.h>
 

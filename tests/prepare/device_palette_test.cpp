@@ -1,5 +1,5 @@
-#include "prepare/colour.h"
-#include "prepare/device_palette.h"
+#include "colour.h"
+#include "device_palette.h"
 
 #include <gtest/gtest.h>
 

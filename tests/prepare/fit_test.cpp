@@ -1,4 +1,4 @@
-#include "prepare/fit.h"
+#include "fit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "image/image_generator.h"
-#include "image/render.h"
-#include "link/protocol.h"
-#include "prepare/colour.h"
-#include "prepare/device_palette.h"
-#include "prepare/device_view.h"
-#include "prepare/png_output.h"
-#include "prepare/prepare.h"
-#include "tests/image/png_fixture.h"
+#include "colour.h"
+#include "device_palette.h"
+#include "device_view.h"
+#include "image_generator.h"
+#include "png_fixture.h"
+#include "png_output.h"
+#include "prepare.h"
+#include "protocol.h"
+#include "render.h"
 
 #include <QImage>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "image/image_generator.h"
-#include "tests/image/png_fixture.h"
+#include "image_generator.h"
+#include "png_fixture.h"
 
 #include <QBuffer>
 #include <QByteArray>

@@ -1,8 +1,8 @@
 #include "prepare_command.h"
 
-#include "prepare/device_view.h"
-#include "prepare/png_output.h"
-#include "prepare/prepare.h"
+#include "device_view.h"
+#include "png_output.h"
+#include "prepare.h"
 
 #include <QLoggingCategory>
 #include <QRegularExpression>

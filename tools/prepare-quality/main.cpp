@@ -12,14 +12,14 @@
 //   prepare-quality reduce FITTED.png OUT.png LEVEL
 //       What displayctl prepare makes of FITTED with the dithering level
 //       LEVEL (0 to 1), to measure other levels than the chosen one.
-#include "image/image_generator.h"
-#include "image/render.h"
-#include "link/protocol.h"
-#include "prepare/fit.h"
-#include "prepare/png_output.h"
-#include "prepare/prepare.h"
-#include "prepare/quality.h"
-#include "prepare/source_reader.h"
+#include "fit.h"
+#include "image_generator.h"
+#include "png_output.h"
+#include "prepare.h"
+#include "protocol.h"
+#include "quality.h"
+#include "render.h"
+#include "source_reader.h"
 
 #include <QCoreApplication>
 #include <QImage>

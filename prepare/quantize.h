@@ -1,6 +1,6 @@
 #pragma once
 
-#include "prepare/indexed_image.h"
+#include "indexed_image.h"
 
 #include <optional>
 #include <vector>

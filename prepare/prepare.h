@@ -1,8 +1,8 @@
 #pragma once
 
-#include "prepare/fit.h"
-#include "prepare/indexed_image.h"
-#include "prepare/quality.h"
+#include "fit.h"
+#include "indexed_image.h"
+#include "quality.h"
 
 #include <QColor>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "prepare/rgb_image.h"
+#include "rgb_image.h"
 
 // What the device shows for an opaque 342 x 134 picture: the picture through
 // the device's own conversion (keys, palette, nearest key) and back.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "prepare/fit.h"
+#include "fit.h"
 
 #include <QImage>
 #include <QSize>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "prepare/rgb_image.h"
+#include "rgb_image.h"
 
 #include <QColor>
 #include <QImage>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "prepare/rgb_image.h"
+#include "rgb_image.h"
 
 // How far a picture is from a reference of the same size, as the mean
 // CIEDE2000 over the pixels.
