@@ -1,0 +1,69 @@
+#include "tools/displayctl/transfer_file.h"
+
+#include "image/image_generator.h"
+#include "link/protocol.h"
+#include "tools/displayctl/output.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// The PNG standard (ISO/IEC 15948), 5.2: the eight signature bytes.
+constexpr std::array<std::uint8_t, 8> kPngSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+struct FileCloser {
+    void operator()(std::FILE *file) const { std::fclose(file); }
+};
+
+TransferFile refuse(const std::string &path, const std::string &why)
+{
+    TransferFile result;
+    result.error = path + ": " + why;
+    return result;
+}
+
+} // namespace
+
+TransferFile loadTransferFile(const std::string &path)
+{
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file)
+        return refuse(path, systemReason(errno));
+    std::vector<std::uint8_t> bytes;
+    std::array<std::uint8_t, 65536> chunk{};
+    // One byte past the transfer image's size is enough to know it isn't one.
+    while (bytes.size() <= protocol::kTransferImageBytes) {
+        const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), file.get());
+        bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<long>(got));
+        if (got < chunk.size())
+            break;
+    }
+    if (std::ferror(file.get()))
+        return refuse(path, systemReason(errno));
+    const bool png = bytes.size() >= kPngSignature.size() &&
+                     std::equal(kPngSignature.begin(), kPngSignature.end(), bytes.begin());
+    if (png) {
+        GeneratedImage image = generateTransferImage(path);
+        if (!image.ok)
+            return refuse(path, image.error);
+        TransferFile result;
+        result.ok = true;
+        result.bytes = std::move(image.bytes);
+        return result;
+    }
+    if (bytes.size() != protocol::kTransferImageBytes) {
+        const std::string size = bytes.size() > protocol::kTransferImageBytes
+                                     ? "mais de " + std::to_string(protocol::kTransferImageBytes)
+                                     : std::to_string(bytes.size());
+        return refuse(path, "não é uma imagem PNG nem uma imagem de transferência de " +
+                                std::to_string(protocol::kTransferImageBytes) + " bytes (tem " +
+                                size + " bytes)");
+    }
+    TransferFile result;
+    result.ok = true;
+    result.bytes = std::move(bytes);
+    return result;
+}
