@@ -203,8 +203,7 @@ std::unique_ptr<ModbusChannel> LibmodbusOpener::open(const std::string &port, st
     // A byte timeout of zero makes the response timeout cover the whole answer.
     if (modbus_set_slave(context, protocol::kSlaveAddress) == -1 ||
         modbus_set_response_timeout(context, static_cast<std::uint32_t>(seconds.count()),
-                                    static_cast<std::uint32_t>((micros - seconds).count())) ==
-            -1 ||
+                                    static_cast<std::uint32_t>((micros - seconds).count())) == -1 ||
         modbus_set_byte_timeout(context, 0, 0) == -1 || modbus_connect(context) == -1) {
         if (error != nullptr)
             *error = libmodbusText(errno);

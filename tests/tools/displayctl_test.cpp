@@ -223,9 +223,9 @@ TEST_F(Displayctl, PortsThatCanNeverOpenFailAtOnceWithTheSystemsReason)
             SCOPED_TRACE(args[0] + " " + c.port);
             const Outcome r = run(args);
             EXPECT_EQ(r.status, 1);
-            EXPECT_EQ(r.err.rfind("displayctl: Não foi possível conectar a porta " + c.port + ": ",
-                                  0),
-                      0u)
+            EXPECT_EQ(
+                r.err.rfind("displayctl: Não foi possível conectar a porta " + c.port + ": ", 0),
+                0u)
                 << r.err;
             EXPECT_NE(r.err.find(std::strerror(c.error)), std::string::npos) << r.err;
             EXPECT_EQ(r.err.find("dialout") != std::string::npos, c.error == EACCES) << r.err;
@@ -290,8 +290,9 @@ TEST_F(Displayctl, SendTextTraceShowsEachRequestAndAnswerWithItsCrc)
     EXPECT_NE(r.err.find(" -> " + textWrite + "  escravo 1, escreve registrador 12901 = 1, CRC ok"),
               std::string::npos)
         << r.err;
-    EXPECT_NE(r.err.find(" <- " + textWrite + "  escravo 1, confirma registrador 12901 = 1, CRC ok"),
-              std::string::npos)
+    EXPECT_NE(
+        r.err.find(" <- " + textWrite + "  escravo 1, confirma registrador 12901 = 1, CRC ok"),
+        std::string::npos)
         << r.err;
     EXPECT_NE(r.err.find(" -> 01 10 3E 80 00 20 40 41 42 00 00"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(" <- 01 10 3E 80 00 20 CD D1  escravo 1, confirma registradores 16000 a "

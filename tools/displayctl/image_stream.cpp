@@ -22,11 +22,10 @@ std::size_t left(const RawChannel &channel, std::size_t written)
 bool streamImage(const std::vector<std::uint8_t> &image, RawChannel &channel, Clock &clock,
                  const StreamProgress &onProgress)
 {
-    const bool written =
-        sendBytes(image, &channel, clock, [&](int blocks, const std::string &) {
-            const std::size_t count = std::size_t(blocks) * protocol::kUploadBlockBytes;
-            onProgress(count, left(channel, count));
-        });
+    const bool written = sendBytes(image, &channel, clock, [&](int blocks, const std::string &) {
+        const std::size_t count = std::size_t(blocks) * protocol::kUploadBlockBytes;
+        onProgress(count, left(channel, count));
+    });
     if (!written)
         return false;
     // The bar follows the queue down; tcdrain alone would leave it standing still.

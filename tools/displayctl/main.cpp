@@ -39,19 +39,20 @@ int main(int argc, char **argv)
         return found->second(rest);
     }
 
-    CommandLine line({}, QStringLiteral("COMANDO [ARGUMENTOS]"),
-                     QStringLiteral(
-                         "Comandos:\n"
-                         "  convert      converte um PNG na imagem de transferência\n"
-                         "  send-image   envia uma imagem pela porta serial\n"
-                         "  send-text    escreve as duas linhas de texto por Modbus RTU\n"
-                         "  list-ports   lista as portas seriais\n"
-                         "\n"
-                         "'displayctl COMANDO --help' descreve cada comando."),
-                     {}, 0, 1);
+    CommandLine line(
+        {}, QStringLiteral("COMANDO [ARGUMENTOS]"),
+        QStringLiteral("Comandos:\n"
+                       "  convert      converte um PNG na imagem de transferência\n"
+                       "  send-image   envia uma imagem pela porta serial\n"
+                       "  send-text    escreve as duas linhas de texto por Modbus RTU\n"
+                       "  list-ports   lista as portas seriais\n"
+                       "\n"
+                       "'displayctl COMANDO --help' descreve cada comando."),
+        {}, 0, 1);
     if (const auto status = line.parse(arguments))
         return *status;
     if (line.positional().isEmpty())
         return line.usageError(QStringLiteral("falta o comando"));
-    return line.usageError(QStringLiteral("comando desconhecido '%1'").arg(line.positional().front()));
+    return line.usageError(
+        QStringLiteral("comando desconhecido '%1'").arg(line.positional().front()));
 }

@@ -1,5 +1,6 @@
 #include "image/start_command.h"
 #include "image/upload.h"
+#include "interface_with_modbus/messages.h"
 #include "link/protocol.h"
 #include "link/qt_raw_channel.h"
 #include "tools/displayctl/command_line.h"
@@ -22,7 +23,7 @@ namespace {
 // The message of the window's link-lost reaction, naming the port and why.
 int portLost(const std::string &port, const QtRawChannel &channel)
 {
-    std::string text = port + ": Porta desconectada.";
+    std::string text = port + ": " + messages::kPortLost;
     if (channel.lastError() != 0)
         text += " (" + systemReason(channel.lastError()) + ")";
     return fail(text);
@@ -91,8 +92,8 @@ int sendImageCommand(const QStringList &arguments)
     TerminalProgress progress(stderr, showBar, image.bytes.size());
     const auto start = std::chrono::steady_clock::now();
     std::size_t traced = 0;
-    const bool sent = streamImage(
-        image.bytes, *channel, clock, [&](std::size_t written, std::size_t left) {
+    const bool sent =
+        streamImage(image.bytes, *channel, clock, [&](std::size_t written, std::size_t left) {
             progress.update(left);
             if (tracer && written >= traced + protocol::kUploadBlockBytes) {
                 traced = written;
@@ -107,6 +108,7 @@ int sendImageCommand(const QStringList &arguments)
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     channel->close();
     if (!isQuiet)
-        std::fprintf(stderr, "%s\n", TerminalProgress::summary(image.bytes.size(), seconds).c_str());
+        std::fprintf(stderr, "%s\n",
+                     TerminalProgress::summary(image.bytes.size(), seconds).c_str());
     return kExitDone;
 }

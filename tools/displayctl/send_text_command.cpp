@@ -49,8 +49,8 @@ int sendTextCommand(const QStringList &arguments)
 
     TextRegisters registers{};
     std::string unsupported;
-    if (!textRegisters(line.positional().at(1).toStdString(),
-                       line.positional().at(2).toStdString(), &registers, &unsupported))
+    if (!textRegisters(line.positional().at(1).toStdString(), line.positional().at(2).toStdString(),
+                       &registers, &unsupported))
         return fail(messages::unsupportedCharacters(unsupported));
 
     ModbusSettings settings;

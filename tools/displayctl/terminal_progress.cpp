@@ -31,7 +31,11 @@ void TerminalProgress::update(std::size_t left, Clock::time_point now)
     const double seconds = std::chrono::duration<double>(now - m_start).count();
     const std::size_t percent = left * 100 / m_total;
     const int filled = static_cast<int>(left * kBarWidth / m_total);
-    std::string text = "\r" + std::string(percent < 10 ? 2 : percent < 100 ? 1 : 0, ' ') +
+    std::string text = "\r" +
+                       std::string(percent < 10    ? 2
+                                   : percent < 100 ? 1
+                                                   : 0,
+                                   ' ') +
                        std::to_string(percent) + " % [" + std::string(filled, '#') +
                        std::string(kBarWidth - filled, ' ') + "]";
     if (seconds > 0 && left > 0) {

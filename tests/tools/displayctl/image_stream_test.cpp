@@ -94,7 +94,8 @@ TEST(StreamImage, AFailedWriteIsNoSuccess)
     FakeClock clock;
     std::size_t lastWritten = 0;
     EXPECT_FALSE(streamImage(std::vector<std::uint8_t>(protocol::kTransferImageBytes, 2), channel,
-                             clock, [&](std::size_t written, std::size_t) { lastWritten = written; }));
+                             clock,
+                             [&](std::size_t written, std::size_t) { lastWritten = written; }));
     EXPECT_EQ(lastWritten, 2 * protocol::kUploadBlockBytes);
 }
 

@@ -64,7 +64,8 @@ TEST_F(TransferFileTest, AnythingElseIsRefusedNamingTheFile)
         std::string text;
     };
     const Case cases[] = {
-        {write("short.bin", std::string(protocol::kTransferImageBytes - 1, 'x')), "tem 46851 bytes"},
+        {write("short.bin", std::string(protocol::kTransferImageBytes - 1, 'x')),
+         "tem 46851 bytes"},
         {write("long.bin", std::string(protocol::kTransferImageBytes + 1, 'x')),
          "tem mais de 46852 bytes"},
         {write("empty.bin", ""), "tem 0 bytes"},
