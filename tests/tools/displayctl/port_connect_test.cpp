@@ -3,6 +3,7 @@
 
 #include "tests/support/fakes.h"
 #include "tests/support/pty_pair.h"
+#include "tests/tools/displayctl/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -103,8 +104,8 @@ TEST(ConnectPort, OtherErrorsGetFourAttemptsASecondApart)
 
 TEST(PortOpenError, TellsWhyAPathIsNoPort)
 {
-    const auto dir = std::filesystem::temp_directory_path() / "port_check_test";
-    std::filesystem::create_directories(dir);
+    const ScratchDir scratch;
+    const auto &dir = scratch.path();
     const std::string regular = (dir / "regular").string();
     std::ofstream(regular) << "not a tty";
     PtyPair pty;
@@ -126,7 +127,6 @@ TEST(PortOpenError, TellsWhyAPathIsNoPort)
     }
     EXPECT_FALSE(isPermanentOpenError(EBUSY));
     EXPECT_FALSE(isPermanentOpenError(EIO));
-    std::filesystem::remove_all(dir);
 }
 
 } // namespace

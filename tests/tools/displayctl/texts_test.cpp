@@ -4,6 +4,7 @@
 #include "tools/displayctl/trace_printer.h"
 
 #include "image/start_command.h"
+#include "tests/tools/displayctl/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -83,8 +84,8 @@ TEST(TerminalProgress, SummaryGivesBytesTimeAndRate)
 TEST(PortDetails, FindsTheLinksThatPointAtThePort)
 {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / "port_details_test";
-    fs::remove_all(dir);
+    const ScratchDir scratch;
+    const fs::path &dir = scratch.path();
     fs::create_directories(dir / "by-id");
     std::ofstream(dir / "ttyUSB0") << "";
     std::ofstream(dir / "ttyUSB1") << "";
@@ -96,7 +97,6 @@ TEST(PortDetails, FindsTheLinksThatPointAtThePort)
               (dir / "by-id" / "usb-Other-if00").string());
     EXPECT_EQ(linkTo((dir / "ttyUSB2").string(), (dir / "by-id").string()), "");
     EXPECT_EQ(linkTo((dir / "ttyUSB0").string(), (dir / "none").string()), "");
-    fs::remove_all(dir);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "image/image_generator.h"
 #include "image/messages.h"
 #include "link/protocol.h"
+#include "tests/tools/displayctl/scratch_dir.h"
 
 #include <QImage>
 #include <QString>
@@ -15,16 +16,9 @@ namespace {
 
 class TransferFileTest : public testing::Test {
 protected:
-    TransferFileTest()
-    {
-        std::filesystem::remove_all(m_dir);
-        std::filesystem::create_directories(m_dir);
-    }
-    ~TransferFileTest() override { std::filesystem::remove_all(m_dir); }
-
     std::string write(const std::string &name, const std::string &bytes) const
     {
-        const std::string path = (m_dir / name).string();
+        const std::string path = (m_scratch.path() / name).string();
         std::ofstream(path, std::ios::binary) << bytes;
         return path;
     }
@@ -32,13 +26,13 @@ protected:
     {
         QImage image(width, height, QImage::Format_RGB32);
         image.fill(qRgb(10, 200, 30));
-        const std::string path = (m_dir / name).string();
+        const std::string path = (m_scratch.path() / name).string();
         EXPECT_TRUE(image.save(QString::fromStdString(path), "PNG"));
         return path;
     }
 
 private:
-    std::filesystem::path m_dir = std::filesystem::temp_directory_path() / "transfer_file_test";
+    ScratchDir m_scratch;
 };
 
 TEST_F(TransferFileTest, APngIsConvertedAndATransferImageTakenAsItIs)
