@@ -9,7 +9,7 @@ BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-serialport-dev qt6-qpa-plugins
-    libmodbus-dev libopencv-imgcodecs-dev
+    libmodbus-dev libpng-dev zlib1g-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     socat xvfb xauth x11-apps netpbm
     fonts-liberation2
