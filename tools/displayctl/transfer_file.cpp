@@ -7,7 +7,10 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -29,9 +32,25 @@ TransferFile refuse(const std::string &path, const std::string &why)
 
 TransferFile loadTransferFile(const std::string &path)
 {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file)
+    // Without blocking, so that a FIFO is refused instead of waited on.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return refuse(path, systemReason(errno));
+    struct stat info {};
+    const int statError = ::fstat(fd, &info) == 0 ? 0 : errno;
+    if (statError != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        if (statError != 0)
+            return refuse(path, systemReason(statError));
+        return refuse(path,
+                      S_ISDIR(info.st_mode) ? systemReason(EISDIR) : "não é um arquivo comum");
+    }
+    std::unique_ptr<std::FILE, FileCloser> file(::fdopen(fd, "rb"));
+    if (!file) {
+        const int error = errno;
+        ::close(fd);
+        return refuse(path, systemReason(error));
+    }
     std::vector<std::uint8_t> bytes;
     std::array<std::uint8_t, 65536> chunk{};
     // One byte past the transfer image's size is enough to know it isn't one.

@@ -9,8 +9,11 @@
 #include <QString>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -28,6 +31,19 @@ protected:
         image.fill(qRgb(10, 200, 30));
         const std::string path = (m_scratch.path() / name).string();
         EXPECT_TRUE(image.save(QString::fromStdString(path), "PNG"));
+        return path;
+    }
+
+    std::string fifo() const
+    {
+        const std::string path = (m_scratch.path() / "fifo").string();
+        EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+        return path;
+    }
+    std::string directory() const
+    {
+        const std::string path = (m_scratch.path() / "dir").string();
+        std::filesystem::create_directory(path);
         return path;
     }
 
@@ -67,7 +83,9 @@ TEST_F(TransferFileTest, AnythingElseIsRefusedNamingTheFile)
          messages::kCorruptPngMessage},
         {picture("wrong.png", protocol::kImageHeight, protocol::kImageWidth),
          messages::kWrongSizeMessage},
-        {"/nonexistent/in.bin", "No such file or directory"},
+        {"/nonexistent/in.bin", std::strerror(ENOENT)},
+        {fifo(), "não é um arquivo comum"},
+        {directory(), std::strerror(EISDIR)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);
