@@ -1,8 +1,8 @@
-#include "text/libmodbus_channel.h"
+#include "libmodbus_channel.h"
 
-#include "link/crc16.h"
-#include "link/protocol.h"
-#include "text/messages.h"
+#include "crc16.h"
+#include "protocol.h"
+#include "text_messages.h"
 
 #include <cerrno>
 

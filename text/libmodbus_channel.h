@@ -1,7 +1,7 @@
 #pragma once
 
-#include "link/line_trace.h"
-#include "text/modbus_channel.h"
+#include "line_trace.h"
+#include "modbus_channel.h"
 
 #include <chrono>
 #include <cstdint>

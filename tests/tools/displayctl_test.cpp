@@ -1,10 +1,10 @@
-#include "image/image_generator.h"
-#include "image/start_command.h"
-#include "link/protocol.h"
-#include "link/serial_ports.h"
-#include "tests/support/emulator_process.h"
-#include "tests/support/modbus_slave.h"
-#include "tests/support/pty_pair.h"
+#include "emulator_process.h"
+#include "image_generator.h"
+#include "modbus_slave.h"
+#include "protocol.h"
+#include "pty_pair.h"
+#include "serial_ports.h"
+#include "start_command.h"
 
 #include <QImage>
 #include <QString>

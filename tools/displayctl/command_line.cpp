@@ -1,6 +1,6 @@
-#include "tools/displayctl/command_line.h"
+#include "command_line.h"
 
-#include "tools/displayctl/output.h"
+#include "output.h"
 
 #include <algorithm>
 #include <cstdio>

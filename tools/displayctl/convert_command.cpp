@@ -1,9 +1,9 @@
-#include "image/image_generator.h"
-#include "image/render.h"
-#include "tools/displayctl/command_line.h"
-#include "tools/displayctl/commands.h"
-#include "tools/displayctl/output.h"
-#include "tools/displayctl/write_file.h"
+#include "command_line.h"
+#include "commands.h"
+#include "image_generator.h"
+#include "output.h"
+#include "render.h"
+#include "write_file.h"
 
 #include <cstdio>
 #include <unistd.h>

@@ -1,7 +1,7 @@
-#include "tools/displayctl/image_stream.h"
+#include "image_stream.h"
 
-#include "image/upload.h"
-#include "link/protocol.h"
+#include "protocol.h"
+#include "upload.h"
 
 #include <chrono>
 #include <string>

@@ -1,8 +1,8 @@
-#include "link/serial_ports.h"
-#include "tools/displayctl/command_line.h"
-#include "tools/displayctl/commands.h"
-#include "tools/displayctl/output.h"
-#include "tools/displayctl/port_details.h"
+#include "command_line.h"
+#include "commands.h"
+#include "output.h"
+#include "port_details.h"
+#include "serial_ports.h"
 
 #include <stdexcept>
 

@@ -1,8 +1,8 @@
 // displayctl: the window's picture and text work from a terminal, built from
 // the same libraries as the window.
-#include "tools/displayctl/command_line.h"
-#include "tools/displayctl/commands.h"
-#include "tools/displayctl/qt_texts.h"
+#include "command_line.h"
+#include "commands.h"
+#include "qt_texts.h"
 
 #include <QCoreApplication>
 

@@ -1,4 +1,4 @@
-#include "tools/displayctl/output.h"
+#include "output.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "tools/displayctl/port_check.h"
+#include "port_check.h"
 
 #include <cerrno>
 

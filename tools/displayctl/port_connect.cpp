@@ -1,8 +1,8 @@
-#include "tools/displayctl/port_connect.h"
+#include "port_connect.h"
 
-#include "link/serial_port_connect.h"
-#include "tools/displayctl/output.h"
-#include "tools/displayctl/port_check.h"
+#include "output.h"
+#include "port_check.h"
+#include "serial_messages.h"
 
 #include <cerrno>
 #include <chrono>
@@ -14,7 +14,7 @@ constexpr auto kRetryPause = std::chrono::seconds(1);
 
 std::string failure(const std::string &port, const std::string &reason, int error)
 {
-    std::string text = connectFailedMessage(port) + ": " + reason;
+    std::string text = messages::connectFailed(port) + ": " + reason;
     if (error == EACCES || error == EPERM)
         text += "\ndica: as portas seriais costumam pertencer ao grupo dialout; "
                 "entre nele (sudo usermod -aG dialout $USER) e abra uma nova sessão.";

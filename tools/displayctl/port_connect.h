@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/clock.h"
+#include "clock.h"
 
 #include <functional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "tools/displayctl/port_details.h"
+#include "port_details.h"
 
 #include <QSerialPortInfo>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "tools/displayctl/qt_texts.h"
+#include "qt_texts.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "tools/displayctl/terminal_progress.h"
+#include "terminal_progress.h"
 
 #include <cmath>
 

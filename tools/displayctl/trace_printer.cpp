@@ -1,7 +1,7 @@
-#include "tools/displayctl/trace_printer.h"
+#include "trace_printer.h"
 
-#include "link/crc16.h"
-#include "link/protocol.h"
+#include "crc16.h"
+#include "protocol.h"
 
 #include <ctime>
 

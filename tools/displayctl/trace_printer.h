@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/line_trace.h"
+#include "line_trace.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,8 +1,8 @@
-#include "tools/displayctl/transfer_file.h"
+#include "transfer_file.h"
 
-#include "image/image_generator.h"
-#include "link/protocol.h"
-#include "tools/displayctl/output.h"
+#include "image_generator.h"
+#include "output.h"
+#include "protocol.h"
 
 #include <array>
 #include <cerrno>

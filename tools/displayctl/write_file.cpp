@@ -1,4 +1,4 @@
-#include "tools/displayctl/write_file.h"
+#include "write_file.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,7 +1,7 @@
-#include "tools/displayctl/image_stream.h"
+#include "image_stream.h"
 
-#include "link/protocol.h"
-#include "tests/support/fakes.h"
+#include "fakes.h"
+#include "protocol.h"
 
 #include <gtest/gtest.h>
 

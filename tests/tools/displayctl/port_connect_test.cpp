@@ -1,9 +1,9 @@
-#include "tools/displayctl/port_check.h"
-#include "tools/displayctl/port_connect.h"
+#include "port_check.h"
+#include "port_connect.h"
 
-#include "tests/support/fakes.h"
-#include "tests/support/pty_pair.h"
-#include "tests/tools/displayctl/scratch_dir.h"
+#include "fakes.h"
+#include "pty_pair.h"
+#include "scratch_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The texts displayctl prints: trace lines, the closing summary, port links.
-#include "tools/displayctl/port_details.h"
-#include "tools/displayctl/terminal_progress.h"
-#include "tools/displayctl/trace_printer.h"
+#include "port_details.h"
+#include "terminal_progress.h"
+#include "trace_printer.h"
 
-#include "image/start_command.h"
-#include "tests/tools/displayctl/scratch_dir.h"
+#include "scratch_dir.h"
+#include "start_command.h"
 
 #include <gtest/gtest.h>
 

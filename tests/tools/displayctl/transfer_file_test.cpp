@@ -1,9 +1,9 @@
-#include "tools/displayctl/transfer_file.h"
+#include "transfer_file.h"
 
-#include "image/image_generator.h"
-#include "image/messages.h"
-#include "link/protocol.h"
-#include "tests/tools/displayctl/scratch_dir.h"
+#include "image_generator.h"
+#include "image_messages.h"
+#include "protocol.h"
+#include "scratch_dir.h"
 
 #include <QImage>
 #include <QString>
