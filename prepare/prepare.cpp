@@ -33,7 +33,7 @@ PreparedPicture preparePicture(const QString &path, const PrepareOptions &option
     result.image = reduceForDevice(result.fitted, options.dither ? kDitheringLevel : 0.0f,
                                    &result.passedThrough);
     if (result.image.indices.empty()) {
-        result.error = path + QStringLiteral(": not enough memory to reduce the colours");
+        result.error = path + QStringLiteral(": memória insuficiente para reduzir as cores");
         return result;
     }
     result.difference = difference(result.fitted, result.image.toRgb());

@@ -33,29 +33,29 @@ SourcePicture readSourcePicture(const QString &path, QSize frame, FitMode mode)
 {
     const QFileInfo info(path);
     if (!info.exists())
-        return refused(path, QStringLiteral("no such file"));
+        return refused(path, QStringLiteral("arquivo não encontrado"));
     if (info.isDir())
-        return refused(path, QStringLiteral("is a directory, not a picture"));
+        return refused(path, QStringLiteral("é uma pasta, não uma imagem"));
     if (!info.isReadable())
-        return refused(path, QStringLiteral("cannot be read (permission denied)"));
+        return refused(path, QStringLiteral("sem permissão de leitura"));
     if (info.size() == 0)
-        return refused(path, QStringLiteral("is empty"));
+        return refused(path, QStringLiteral("arquivo vazio"));
 
     QImageReader reader(path);
     reader.setAllocationLimit(kDecodeAllocationLimitMiB);
     reader.setAutoTransform(true);
     if (!reader.canRead())
-        return refused(path, QStringLiteral("is not a picture in a format that can be read"));
+        return refused(path, QStringLiteral("não é uma imagem num formato legível"));
 
     const QSize stored = reader.size();
     if (!stored.isValid() || stored.isEmpty())
-        return refused(path, QStringLiteral("the picture has no pixels"));
+        return refused(path, QStringLiteral("a imagem não tem pixels"));
     if (qint64(stored.width()) * stored.height() > kMaxSourcePixels)
-        return refused(path, QStringLiteral("the picture is %1 x %2 pixels; at most %3 megapixels "
-                                            "are read")
-                                 .arg(stored.width())
-                                 .arg(stored.height())
-                                 .arg(kMaxSourcePixels / 1'000'000));
+        return refused(path,
+                       QStringLiteral("a imagem tem %1 x %2 pixels; lê-se no máximo %3 megapixels")
+                           .arg(stored.width())
+                           .arg(stored.height())
+                           .arg(kMaxSourcePixels / 1'000'000));
 
     if (reader.supportsOption(QImageIOHandler::ScaledSize)) {
         const bool turned =
@@ -69,6 +69,8 @@ SourcePicture readSourcePicture(const QString &path, QSize frame, FitMode mode)
 
     QImage image;
     if (!reader.read(&image) || image.isNull())
-        return refused(path, QStringLiteral("cannot be decoded (%1)").arg(reader.errorString()));
+        return refused(
+            path,
+            QStringLiteral("a imagem não pôde ser decodificada (%1)").arg(reader.errorString()));
     return {image, QString()};
 }

@@ -14,7 +14,7 @@ constexpr int kDecodeAllocationLimitMiB = 512;
 
 struct SourcePicture {
     QImage image;  // upright (EXIF orientation applied); null on failure
-    QString error; // "FILE: what is wrong" when image is null
+    QString error; // "FILE: what is wrong", in Portuguese as displayctl speaks, when image is null
 };
 
 // Decodes the picture at path with whichever of Qt's image plugins reads it.

@@ -107,27 +107,28 @@ std::vector<std::uint8_t> hugePng()
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PrepareBadInput,
-    testing::Values(
-        BadInput{"Missing", [](const QString &) {}, "no such file"},
-        BadInput{"Directory", [](const QString &p) { QDir().mkdir(p); }, "is a directory"},
-        BadInput{"Empty", [](const QString &p) { writeBytes(p, {}); }, "is empty"},
-        BadInput{"Text",
-                 [](const QString &p) {
-                     writeBytes(p, {'h', 'e', 'l', 'l', 'o', '\n'});
-                 },
-                 "not a picture in a format that can be read"},
-        BadInput{"HugeHeader", [](const QString &p) { writeBytes(p, hugePng()); },
-                 "30000 x 30000 pixels"},
-        BadInput{"ZeroSize", [](const QString &p) { writeBytes(p, png_fixture::headerOnly(0, 0)); },
-                 "no pixels"},
-        BadInput{"Truncated",
-                 [](const QString &p) {
-                     std::vector<std::uint8_t> png = png_fixture::encode(
-                         64, 64, 8, png_fixture::Rgb, std::vector<std::uint8_t>(64 * 64 * 3, 90));
-                     png.resize(png.size() / 2);
-                     writeBytes(p, png);
-                 },
-                 "cannot be decoded"}),
+    testing::Values(BadInput{"Missing", [](const QString &) {}, "arquivo não encontrado"},
+                    BadInput{"Directory", [](const QString &p) { QDir().mkdir(p); }, "é uma pasta"},
+                    BadInput{"Empty", [](const QString &p) { writeBytes(p, {}); }, "arquivo vazio"},
+                    BadInput{"Text",
+                             [](const QString &p) {
+                                 writeBytes(p, {'h', 'e', 'l', 'l', 'o', '\n'});
+                             },
+                             "não é uma imagem num formato legível"},
+                    BadInput{"HugeHeader", [](const QString &p) { writeBytes(p, hugePng()); },
+                             "30000 x 30000 pixels"},
+                    BadInput{"ZeroSize",
+                             [](const QString &p) { writeBytes(p, png_fixture::headerOnly(0, 0)); },
+                             "não tem pixels"},
+                    BadInput{"Truncated",
+                             [](const QString &p) {
+                                 std::vector<std::uint8_t> png = png_fixture::encode(
+                                     64, 64, 8, png_fixture::Rgb,
+                                     std::vector<std::uint8_t>(64 * 64 * 3, 90));
+                                 png.resize(png.size() / 2);
+                                 writeBytes(p, png);
+                             },
+                             "não pôde ser decodificada"}),
     [](const testing::TestParamInfo<BadInput> &info) { return std::string(info.param.name); });
 
 TEST_F(PrepareCommand, WritesAPictureTheWindowLoadsAndSaysHowClose)
@@ -136,9 +137,9 @@ TEST_F(PrepareCommand, WritesAPictureTheWindowLoadsAndSaysHowClose)
     const Outcome run = prepare({photo(), out});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     EXPECT_TRUE(run.err.startsWith(QStringLiteral("displayctl: ") + out + QStringLiteral(": ")));
-    EXPECT_TRUE(run.err.contains(QStringLiteral("colours")));
-    EXPECT_TRUE(run.err.contains(QStringLiteral("per pixel")));
-    EXPECT_TRUE(run.err.contains(QStringLiteral("blurred")));
+    EXPECT_TRUE(run.err.contains(QStringLiteral("cores")));
+    EXPECT_TRUE(run.err.contains(QStringLiteral("por pixel")));
+    EXPECT_TRUE(run.err.contains(QStringLiteral("com desfoque")));
     EXPECT_EQ(run.err.count(QLatin1Char('\n')), 1);
     const GeneratedImage loaded = generateTransferImage(out.toStdString());
     EXPECT_TRUE(loaded.ok) << loaded.error;
@@ -237,11 +238,11 @@ TEST_P(PrepareUsage, IsAUsageError)
 INSTANTIATE_TEST_SUITE_P(
     Table, PrepareUsage,
     testing::Values(
-        UsageCase{"NoFiles", {}, "prepare takes IN and OUT.png"},
-        UsageCase{"BadFit", {"a", "b", "--fit", "zoom"}, "--fit is cover, contain or stretch"},
-        UsageCase{"FitWithoutValue", {"a", "b", "--fit"}, "--fit needs a value"},
-        UsageCase{"BadBackground", {"a", "b", "--background", "red"}, "six hex digits"},
-        UsageCase{"UnknownOption", {"a", "b", "--fast"}, "unknown option"}),
+        UsageCase{"NoFiles", {}, "faltam argumentos"},
+        UsageCase{"BadFit", {"a", "b", "--fit", "zoom"}, "--fit é cover, contain ou stretch"},
+        UsageCase{"FitWithoutValue", {"a", "b", "--fit"}, "falta o valor depois de '--fit'"},
+        UsageCase{"BadBackground", {"a", "b", "--background", "red"}, "seis dígitos hexadecimais"},
+        UsageCase{"UnknownOption", {"a", "b", "--fast"}, "opção desconhecida"}),
     [](const testing::TestParamInfo<UsageCase> &info) { return std::string(info.param.name); });
 
 } // namespace

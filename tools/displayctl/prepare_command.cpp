@@ -1,34 +1,17 @@
-#include "prepare_command.h"
-
+#include "command_line.h"
+#include "commands.h"
 #include "device_view.h"
+#include "output.h"
 #include "png_output.h"
 #include "prepare.h"
 
 #include <QLoggingCategory>
 #include <QRegularExpression>
 
-#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
-
-constexpr int kOk = 0;
-constexpr int kFailed = 1;
-constexpr int kUsage = 2;
-
-void say(const QString &text)
-{
-    std::fputs(qPrintable(QStringLiteral("displayctl: ") + text + QLatin1Char('\n')), stderr);
-}
-
-int usage(const QString &problem)
-{
-    say(problem);
-    std::fputs("\nUsage:\n", stderr);
-    std::fputs(kPrepareHelp, stderr);
-    return kUsage;
-}
 
 // Decoders complain on stderr in their own words (libpng writes there
 // itself); while a picture is read they are silenced, and the one message
@@ -58,86 +41,82 @@ private:
     int m_saved;
 };
 
+// With a decimal comma, as displayctl's other figures.
+QString twoDecimals(double value)
+{
+    return QString::number(value, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
 } // namespace
 
-const char *const kPrepareHelp =
-    "  displayctl prepare IN OUT.png [--fit cover|contain|stretch]\n"
-    "                     [--background RRGGBB] [--no-dither]\n"
-    "      Make any picture (PNG, JPEG, BMP, GIF, WebP, TIFF) into a 342 x 134 PNG\n"
-    "      of at most 256 colours that the device shows exactly as written.\n"
-    "      --fit cover     fill the frame, cropping the centre (the default)\n"
-    "      --fit contain   the whole picture, on the background around it\n"
-    "      --fit stretch   the whole picture in the whole frame\n"
-    "      --background    under transparency and around a contained picture,\n"
-    "                      as RRGGBB (default 000000, the panel's black)\n"
-    "      --no-dither     no error diffusion (for logos of flat colours)\n";
-
-int runPrepare(const QStringList &args)
+int prepareCommand(const QStringList &arguments)
 {
-    PrepareOptions options;
-    QStringList files;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString &arg = args[i];
-        if (arg == QStringLiteral("--no-dither")) {
-            options.dither = false;
-        } else if (arg == QStringLiteral("--fit") || arg == QStringLiteral("--background")) {
-            if (i + 1 >= args.size())
-                return usage(arg + QStringLiteral(" needs a value"));
-            const QString value = args[++i];
-            if (arg == QStringLiteral("--fit")) {
-                if (value == QStringLiteral("cover"))
-                    options.fit = FitMode::Cover;
-                else if (value == QStringLiteral("contain"))
-                    options.fit = FitMode::Contain;
-                else if (value == QStringLiteral("stretch"))
-                    options.fit = FitMode::Stretch;
-                else
-                    return usage(
-                        QStringLiteral("--fit is cover, contain or stretch, not '%1'").arg(value));
-            } else {
-                static const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]{6}$"));
-                if (!hex.match(value).hasMatch())
-                    return usage(QStringLiteral("--background is six hex digits RRGGBB, not '%1'")
-                                     .arg(value));
-                options.background = QColor::fromRgb(value.toUInt(nullptr, 16));
-            }
-        } else if (arg.startsWith(QStringLiteral("--"))) {
-            return usage(QStringLiteral("unknown option '%1'").arg(arg));
-        } else {
-            files.append(arg);
-        }
-    }
-    if (files.size() != 2)
-        return usage(QStringLiteral("prepare takes IN and OUT.png"));
-    const QString &in = files[0];
-    const QString &out = files[1];
+    const QCommandLineOption fit(
+        QStringLiteral("fit"),
+        QStringLiteral("cover (padrão) corta o centro, contain põe bordas, stretch deforma."),
+        QStringLiteral("cover|contain|stretch"), QStringLiteral("cover"));
+    const QCommandLineOption background(
+        QStringLiteral("background"),
+        QStringLiteral("Cor das bordas e sob a transparência (padrão 000000, o preto)."),
+        QStringLiteral("RRGGBB"), QStringLiteral("000000"));
+    const QCommandLineOption noDither(
+        QStringLiteral("no-dither"),
+        QStringLiteral("Sem difusão de erro (para logotipos de cores chapadas)."));
+    CommandLine line(QStringLiteral("prepare"), QStringLiteral("ENTRADA SAÍDA.png"),
+                     QStringLiteral("Faz de qualquer imagem (PNG, JPEG, BMP, GIF, WebP, TIFF) um "
+                                    "PNG de 342 x 134 com até 256 cores\nque o dispositivo "
+                                    "mostra exatamente como gravado. A última linha em stderr "
+                                    "diz\nquantas cores ele usa e a distância (CIEDE2000) da "
+                                    "imagem ajustada ao quadro,\npor pixel e com desfoque."),
+                     {fit, background, noDither}, 2, 2);
+    if (const auto status = line.parse(arguments))
+        return *status;
 
+    PrepareOptions options;
+    const QString mode = line.parser().value(fit);
+    if (mode == QStringLiteral("cover"))
+        options.fit = FitMode::Cover;
+    else if (mode == QStringLiteral("contain"))
+        options.fit = FitMode::Contain;
+    else if (mode == QStringLiteral("stretch"))
+        options.fit = FitMode::Stretch;
+    else
+        return line.usageError(
+            QStringLiteral("--fit é cover, contain ou stretch, não '%1'").arg(mode));
+    const QString colour = line.parser().value(background);
+    static const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]{6}$"));
+    if (!hex.match(colour).hasMatch())
+        return line.usageError(
+            QStringLiteral("--background quer seis dígitos hexadecimais RRGGBB, não '%1'")
+                .arg(colour));
+    options.background = QColor::fromRgb(colour.toUInt(nullptr, 16));
+    options.dither = !line.parser().isSet(noDither);
+
+    const QString in = line.positional().at(0);
+    const QString out = line.positional().at(1);
     const PreparedPicture prepared = [&] {
         const QuietDecoders quiet;
         return preparePicture(in, options);
     }();
-    if (!prepared.error.isEmpty()) {
-        say(prepared.error);
-        return kFailed;
-    }
+    if (!prepared.error.isEmpty())
+        return fail(prepared.error.toStdString());
     // Cheap, and the whole point: the device's own conversion gives back
     // every pixel.
     const RgbImage written = prepared.image.toRgb();
-    if (deviceView(written) != written) {
-        say(in + QStringLiteral(": the device would not show the result exactly; nothing written"));
-        return kFailed;
-    }
+    if (deviceView(written) != written)
+        return fail((in + QStringLiteral(": o dispositivo não mostraria o resultado exatamente; "
+                                         "nada foi gravado"))
+                        .toStdString());
     QString error;
-    if (!writeIndexedPng(prepared.image, out, &error)) {
-        say(out + QStringLiteral(": cannot be written (%1)").arg(error));
-        return kFailed;
-    }
-    say(QStringLiteral("%1: %2 colours%3; CIEDE2000 against the fitted input %4 per pixel, "
-                       "%5 blurred")
-            .arg(out)
-            .arg(prepared.image.palette.size())
-            .arg(prepared.passedThrough ? QStringLiteral(", pixels unchanged") : QString())
-            .arg(prepared.difference.perPixel, 0, 'f', 2)
-            .arg(prepared.difference.blurred, 0, 'f', 2));
-    return kOk;
+    if (!writeIndexedPng(prepared.image, out, &error))
+        return fail((out + QStringLiteral(": ") + error).toStdString());
+    writeError(
+        (out + QStringLiteral(": %1 cores%2; CIEDE2000 em relação à entrada ajustada: "
+                              "%3 por pixel, %4 com desfoque")
+                   .arg(prepared.image.palette.size())
+                   .arg(prepared.passedThrough ? QStringLiteral(", pixels inalterados") : QString())
+                   .arg(twoDecimals(prepared.difference.perPixel),
+                        twoDecimals(prepared.difference.blurred)))
+            .toStdString());
+    return kExitDone;
 }
