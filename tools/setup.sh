@@ -18,7 +18,7 @@ TEST_PACKAGES=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     socat xvfb xauth x11-apps netpbm
     fonts-liberation2
-    desktop-file-utils appstream librsvg2-bin
+    desktop-file-utils appstream librsvg2-bin bash-completion
     dpkg-dev file lintian
 )
 

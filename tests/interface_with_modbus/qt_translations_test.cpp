@@ -1,5 +1,6 @@
 #include "interface_with_modbus/qt_translations.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -10,7 +11,9 @@
 #include <QTranslator>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
+#include <ostream>
 
 namespace {
 
@@ -48,6 +51,8 @@ struct Case {
     const char *open;
 };
 
+void PrintTo(const Case &c, std::ostream *out) { *out << c.name; }
+
 class QtTranslationsTest : public testing::TestWithParam<Case> {};
 
 TEST_P(QtTranslationsTest, StandardButtonsSpeakTheLocaleOrStayEnglish)
@@ -71,12 +76,11 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"NoLanguage", "C", false, false, "Cancel", "&Open"}),
     [](const testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
 
-// CTest runs this case with LANG=pt_BR.UTF-8, as a Brazilian desktop starts the program.
+// main() starts the tests with LANG=pt_BR.UTF-8, as a Brazilian desktop starts the program.
 TEST(QtTranslationsSystemLocale, FollowsTheDesktopsLanguage)
 {
     ASSERT_TRUE(haveQtPortuguese()) << "qt6-translations-l10n is missing from the set-up";
-    ASSERT_EQ(QLocale::system().name(), QStringLiteral("pt_BR"))
-        << "run with LANG=pt_BR.UTF-8, as CTest does";
+    ASSERT_EQ(QLocale::system().name(), QStringLiteral("pt_BR"));
     std::unique_ptr<QTranslator> translator(installQtTranslations());
     EXPECT_NE(translator, nullptr);
     EXPECT_EQ(cancelText(), QStringLiteral("Cancelar"));
@@ -84,3 +88,16 @@ TEST(QtTranslationsSystemLocale, FollowsTheDesktopsLanguage)
 }
 
 } // namespace
+
+int main(int argc, char **argv)
+{
+    // The system locale is read from the environment once, when first asked for.
+    setenv("LANG", "pt_BR.UTF-8", 1);
+    for (const char *overriding : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"})
+        unsetenv(overriding);
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
