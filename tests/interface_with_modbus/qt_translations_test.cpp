@@ -34,7 +34,10 @@ QString fileDialogOpenText()
     return buttons->button(QDialogButtonBox::Open)->text();
 }
 
-QString qtTranslations() { return QLibraryInfo::path(QLibraryInfo::TranslationsPath); }
+QString qtTranslations()
+{
+    return QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+}
 
 // Qt's Brazilian Portuguese catalogue, as Debian's qt6-translations-l10n installs it.
 bool haveQtPortuguese()
@@ -51,7 +54,10 @@ struct Case {
     const char *open;
 };
 
-void PrintTo(const Case &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const Case &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 class QtTranslationsTest : public testing::TestWithParam<Case> {};
 
@@ -61,8 +67,9 @@ TEST_P(QtTranslationsTest, StandardButtonsSpeakTheLocaleOrStayEnglish)
     const Case &c = GetParam();
     QTemporaryDir empty;
     ASSERT_TRUE(empty.isValid());
-    std::unique_ptr<QTranslator> translator(installQtTranslations(
-        QLocale(QString::fromLatin1(c.locale)), c.emptyDirectory ? empty.path() : qtTranslations()));
+    std::unique_ptr<QTranslator> translator(
+        installQtTranslations(QLocale(QString::fromLatin1(c.locale)),
+                              c.emptyDirectory ? empty.path() : qtTranslations()));
     EXPECT_EQ(translator != nullptr, c.installed);
     EXPECT_EQ(cancelText(), QString::fromUtf8(c.cancel));
     EXPECT_EQ(fileDialogOpenText(), QString::fromUtf8(c.open));
