@@ -25,7 +25,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Qt finds its platform plugin at run time, so shlibdeps cannot see it; the
-# Portuguese texts of Qt's dialogs come from the translations.
+# Portuguese texts of Qt's dialogs come from the translations, and the
+# window's "Arial" from Liberation's fonts of the same measure.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, fonts-liberation2")
 include(CPack)

@@ -11,13 +11,13 @@ RUN_PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-serialport-dev qt6-qpa-plugins qt6-translations-l10n
     libmodbus-dev libopencv-imgcodecs-dev
+    fonts-liberation2
 )
 
 # What the tests, the benchmarks and the Debian package need on top.
 TEST_PACKAGES=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     socat xvfb xauth x11-apps netpbm
-    fonts-liberation2
     desktop-file-utils appstream librsvg2-bin bash-completion
     dpkg-dev file lintian
 )
