@@ -2,12 +2,9 @@
 
 #include "image/messages.h"
 
-#include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
+#include <png.h>
 
 #include <algorithm>
-#include <exception>
-#include <fstream>
 
 std::vector<std::uint8_t> renderTransferImage(const std::vector<std::uint8_t> &transfer, int rows,
                                               int cols)
@@ -36,22 +33,18 @@ bool writeRenderedPng(const std::vector<std::uint8_t> &transfer, const std::stri
     };
     if (transfer.size() != protocol::kTransferImageBytes)
         return fail(messages::kBadTransferImageMessage);
-    std::vector<std::uint8_t> pixels = renderTransferImage(transfer);
-    // Encoded in memory so that the file is a PNG whatever the path's extension.
-    std::vector<std::uint8_t> png;
-    try {
-        const cv::Mat image(protocol::kImageHeight, protocol::kImageWidth, CV_8UC4, pixels.data());
-        if (!cv::imencode(".png", image, png))
-            return fail(messages::kCannotWritePngMessage);
-    } catch (const cv::Exception &) {
-        return fail(messages::kCannotWritePngMessage);
-    } catch (const std::exception &) {
-        return fail(messages::kCannotWritePngMessage);
-    }
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char *>(png.data()), std::streamsize(png.size()));
-    file.close();
-    if (!file)
+    const std::vector<std::uint8_t> pixels = renderTransferImage(transfer);
+    // libpng's simplified writer keeps its messages to itself and removes a
+    // half-written file.
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = protocol::kImageWidth;
+    image.height = protocol::kImageHeight;
+    image.format = PNG_FORMAT_BGRA;
+    const bool written =
+        png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr) != 0;
+    png_image_free(&image);
+    if (!written)
         return fail(messages::kCannotWritePngMessage);
     return true;
 }

@@ -10,7 +10,7 @@ BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 RUN_PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-serialport-dev qt6-qpa-plugins qt6-translations-l10n
-    libmodbus-dev libopencv-imgcodecs-dev
+    libmodbus-dev libpng-dev zlib1g-dev
     fonts-liberation2
 )
 
