@@ -1,6 +1,6 @@
-#include "image/render.h"
+#include "render.h"
 
-#include "image/messages.h"
+#include "image_messages.h"
 
 #include <png.h>
 

@@ -1,6 +1,6 @@
-#include "interface_with_modbus/application.h"
-#include "interface_with_modbus/qt_translations.h"
-#include "link/serial_ports.h"
+#include "application.h"
+#include "qt_translations.h"
+#include "serial_ports.h"
 
 #include <QApplication>
 #include <QMessageBox>

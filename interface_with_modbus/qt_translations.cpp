@@ -1,4 +1,4 @@
-#include "interface_with_modbus/qt_translations.h"
+#include "qt_translations.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

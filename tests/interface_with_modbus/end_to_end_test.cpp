@@ -1,11 +1,11 @@
 // The real program, driven through its widgets, against the display emulator
 // on a pseudo-terminal.
-#include "interface_with_modbus/application.h"
-#include "link/protocol.h"
-#include "tests/support/emulator_process.h"
-#include "tests/support/pty_pair.h"
-#include "tools/display-emulator/screen_render.h"
-#include "window/keys.h"
+#include "application.h"
+#include "controls.h"
+#include "emulator_process.h"
+#include "protocol.h"
+#include "pty_pair.h"
+#include "screen_render.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -67,19 +67,19 @@ class EndToEnd : public testing::Test {
 protected:
     EndToEnd() { app.window().show(); }
 
-    template <class T> T *control(const char *key)
+    template <class T> T *control(Control key)
     {
-        auto *widget = app.window().findChild<T *>(QString::fromUtf8(key));
-        EXPECT_NE(widget, nullptr) << key;
+        auto *widget = app.window().findChild<T *>(QString::fromUtf8(keyOf(key)));
+        EXPECT_NE(widget, nullptr) << keyOf(key);
         return widget;
     }
-    void press(const char *key)
+    void press(Control key)
     {
         auto *button = control<QPushButton>(key);
-        ASSERT_TRUE(button->isEnabled()) << key;
+        ASSERT_TRUE(button->isEnabled()) << keyOf(key);
         QTest::mouseClick(button, Qt::LeftButton);
     }
-    void typeInto(const char *key, const QString &text)
+    void typeInto(Control key, const QString &text)
     {
         QWidget *target = control<QWidget>(key);
         if (auto *combo = qobject_cast<QComboBox *>(target)) {
@@ -124,17 +124,17 @@ protected:
     }
     void connectTo(const std::string &port)
     {
-        typeInto(keys::kPortSelector, QString::fromStdString(port));
-        press(keys::kConnect);
-        ASSERT_EQ(control<QPushButton>(keys::kConnect)->text(), QStringLiteral("Desconectar"))
+        typeInto(Control::PortSelector, QString::fromStdString(port));
+        press(Control::Connect);
+        ASSERT_EQ(control<QPushButton>(Control::Connect)->text(), QStringLiteral("Desconectar"))
             << (answerer.messages.empty() ? "" : answerer.messages.back());
     }
     void chooseAndLoad(const std::string &path)
     {
         answerer.queueFile(path);
-        press(keys::kChooseFile);
-        ASSERT_EQ(control<QLineEdit>(keys::kFileField)->text().toStdString(), path);
-        press(keys::kLoadImage);
+        press(Control::ChooseFile);
+        ASSERT_EQ(control<QLineEdit>(Control::FileField)->text().toStdString(), path);
+        press(Control::LoadImage);
     }
 
     // The program's window with the device's screen beside it, for the README.
@@ -169,15 +169,15 @@ TEST_F(EndToEnd, PictureAndTextReachTheDeviceScreen)
     connectTo(port);
     chooseAndLoad(writePicture("first.png", 0));
     ASSERT_TRUE(emulator.waitForLog("command image-mode=", 10s)) << emulator.log();
-    press(keys::kSendImage);
-    EXPECT_EQ(control<QProgressBar>(keys::kUploadBar)->value(), 106);
+    press(Control::SendImage);
+    EXPECT_EQ(control<QProgressBar>(Control::UploadBar)->value(), 106);
     ASSERT_TRUE(emulator.waitForLog("image complete 46852 bytes", 10s)) << emulator.log();
-    const std::vector<std::uint8_t> converted = app.program().imgc;
+    const std::vector<std::uint8_t> converted = app.program().imgc();
 
-    typeInto(keys::kLine1, QStringLiteral("Olá, operador"));
-    typeInto(keys::kLine2, QStringLiteral("Linha 2: ç"));
-    EXPECT_EQ(app.window().text(keys::kPreviewLine1), "Olá, operador");
-    press(keys::kSendText);
+    typeInto(Control::Line1, QStringLiteral("Olá, operador"));
+    typeInto(Control::Line2, QStringLiteral("Linha 2: ç"));
+    EXPECT_EQ(app.window().text(Control::PreviewLine1), "Olá, operador");
+    press(Control::SendText);
 
     EXPECT_TRUE(
         snapshotBecomes(emulator, renderScreen(converted, "Olá, operador", "Linha 2: ç"), 10s))
@@ -188,9 +188,9 @@ TEST_F(EndToEnd, PictureAndTextReachTheDeviceScreen)
 
     // The port goes back to the raw channel for the next picture.
     chooseAndLoad(writePicture("second.png", 1));
-    press(keys::kSendImage);
+    press(Control::SendImage);
     EXPECT_TRUE(snapshotBecomes(
-        emulator, renderScreen(app.program().imgc, "Olá, operador", "Linha 2: ç"), 10s))
+        emulator, renderScreen(app.program().imgc(), "Olá, operador", "Linha 2: ç"), 10s))
         << emulator.log();
     EXPECT_TRUE(answerer.messages.empty()) << answerer.messages.front();
 }
@@ -203,20 +203,20 @@ TEST_F(EndToEnd, APulledLineMidUploadLeavesThePreviousPicture)
 
     connectTo(line.programEnd());
     chooseAndLoad(writePicture("first.png", 0));
-    press(keys::kSendImage);
-    const QImage first = renderScreen(app.program().imgc, "", "");
+    press(Control::SendImage);
+    const QImage first = renderScreen(app.program().imgc(), "", "");
     ASSERT_TRUE(snapshotBecomes(emulator, first, 10s)) << emulator.log();
 
     chooseAndLoad(writePicture("second.png", 1));
-    auto *bar = control<QProgressBar>(keys::kUploadBar);
+    auto *bar = control<QProgressBar>(Control::UploadBar);
     QObject::connect(bar, &QProgressBar::valueChanged, [&line](int blocks) {
         if (blocks == 20)
             line.stop(); // the cable comes out a fifth of the way through
     });
-    press(keys::kSendImage);
+    press(Control::SendImage);
 
     EXPECT_EQ(answerer.messages, std::vector<std::string>{"Porta desconectada."});
-    EXPECT_EQ(control<QPushButton>(keys::kConnect)->text(), QStringLiteral("Conectar"));
+    EXPECT_EQ(control<QPushButton>(Control::Connect)->text(), QStringLiteral("Conectar"));
     EXPECT_LT(bar->value(), 106);
     QTest::qWait(300);
     EXPECT_TRUE(snapshotBecomes(emulator, first, 1s)) << emulator.log();

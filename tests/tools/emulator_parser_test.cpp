@@ -1,7 +1,7 @@
-#include "link/crc16.h"
-#include "link/protocol.h"
-#include "tools/display-emulator/modbus_responder.h"
-#include "tools/display-emulator/stream_parser.h"
+#include "crc16.h"
+#include "modbus_responder.h"
+#include "protocol.h"
+#include "stream_parser.h"
 
 #include <gtest/gtest.h>
 

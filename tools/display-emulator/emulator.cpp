@@ -1,8 +1,8 @@
-#include "tools/display-emulator/emulator.h"
+#include "emulator.h"
 
-#include "link/protocol.h"
-#include "tools/display-emulator/screen_render.h"
-#include "tools/display-emulator/serial_line.h"
+#include "protocol.h"
+#include "screen_render.h"
+#include "serial_line.h"
 
 #include <QSaveFile>
 
