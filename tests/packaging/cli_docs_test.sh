@@ -13,31 +13,46 @@ fail() {
 }
 # Man sources write a hyphen as \-.
 man_text() { sed 's/\\-/-/g' "$packaging/man/$1.1"; }
+# Options stand at the start of a help line's words, not inside them (by-id).
+options_of() { grep -oE -- '(^|[ ,])--?[a-z][a-z-]*' | sed 's/^[ ,]*//' | sort -u; }
 
-commands=$("$displayctl" --help | awk '$1 == "displayctl" && $2 ~ /^[a-z]/ {print $2}' | sort -u)
+# What bash offers for the words given, the last being the one completed.
+complete_words() {
+    bash -c '
+        source /usr/share/bash-completion/bash_completion
+        source "$1"
+        shift
+        COMP_WORDS=(displayctl "$@"); COMP_CWORD=$#
+        COMP_LINE="${COMP_WORDS[*]}"; COMP_POINT=${#COMP_LINE}
+        _displayctl displayctl "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}"
+        printf "%s\n" "${COMPREPLY[@]}"' _ "$packaging/displayctl.bash-completion" "$@" | sort -u
+}
+
+# The commands are listed under "Comandos:" in the main help.
+commands=$("$displayctl" --help | awk '/^Comandos:/ {on = 1; next} on && NF == 0 {on = 0} on {print $1}' | sort)
 [ -n "$commands" ] || fail "found no commands in displayctl --help"
+[ "$(complete_words "" | grep -v '^-')" = "$commands" ] ||
+    fail "the completion's commands differ from displayctl --help's: $(echo $commands)"
+[ "$(complete_words "-" )" = "$("$displayctl" --help | sed -n '/^Opções:/,$p' | options_of)" ] ||
+    fail "the completion's options before a command differ from displayctl --help's"
+
 for command in $commands; do
     man_text displayctl | grep -q "^\.B displayctl $command\$" ||
         fail "the displayctl manual page's synopsis lacks '$command'"
-done
-for option in $("$displayctl" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
-    man_text displayctl | grep -q -- "$option" || fail "the displayctl manual page lacks $option"
+    help_options=$("$displayctl" "$command" --help | sed -n '/^Opções:/,$p' | options_of)
+    for option in $help_options; do
+        man_text displayctl | grep -q -- "$option\b" ||
+            fail "the displayctl manual page lacks $command's $option"
+    done
+    completed=$(complete_words "$command" "-")
+    [ "$completed" = "$help_options" ] ||
+        fail "the completion offers '$(echo $completed)' for $command, its --help names '$(echo $help_options)'"
 done
 
-# What bash offers after "displayctl ".
-completed=$(bash -c '
-    source /usr/share/bash-completion/bash_completion
-    source "$1"
-    COMP_WORDS=(displayctl ""); COMP_CWORD=1; COMP_LINE="displayctl "; COMP_POINT=${#COMP_LINE}
-    _displayctl displayctl "" displayctl
-    printf "%s\n" "${COMPREPLY[@]}"' _ "$packaging/displayctl.bash-completion" | grep -v '^-' | sort -u)
-[ "$completed" = "$commands" ] ||
-    fail "the completion offers '$(echo $completed)', displayctl --help names '$(echo $commands)'"
-
-for option in $(QT_QPA_PLATFORM=offscreen "$emulator" --help 2>/dev/null |
-    grep -o -- '--[a-z][a-z-]*' | grep -v -- '--help' | sort -u); do
+for option in $(QT_QPA_PLATFORM=offscreen "$emulator" --help 2>/dev/null | options_of |
+    grep -v -- '^-h$\|--help'); do
     man_text display-emulator | grep -q -- "^\.B[IR]* $option\b" ||
         fail "the display-emulator manual page lacks $option"
 done
 [ "$problems" = 0 ] || exit 1
-echo "cli_docs_test: $(echo $commands) and the emulator's options are documented and completed"
+echo "cli_docs_test: $(echo $commands), their options and the emulator's are documented and completed"
