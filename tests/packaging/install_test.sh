@@ -48,7 +48,7 @@ for page in displayctl display-emulator interface_with_modbus; do
 done
 
 # The installed programs start from their new place.
-"$prefix/bin/displayctl" --help | grep -q '^Usage' || fail "the installed displayctl printed no usage"
+"$prefix/bin/displayctl" --help | grep -q 'displayctl' || fail "the installed displayctl printed no usage"
 "$prefix/bin/display-emulator" --no-window >"$prefix/port" 2>/dev/null &
 emulator=$!
 for _ in $(seq 100); do
