@@ -1,4 +1,5 @@
 #include "application.h"
+#include "qt_translations.h"
 #include "serial_ports.h"
 
 #include <QApplication>
@@ -9,6 +10,11 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    // Ties the window to its desktop entry, whose icon a Wayland desktop shows.
+    QGuiApplication::setDesktopFileName(QStringLiteral("br.com.vavuza.interface_with_modbus"));
+    // The window's own texts are Portuguese already; this gives the file
+    // dialog and the standard buttons the desktop's language, when Qt has it.
+    installQtTranslations();
 
     std::vector<std::string> ports;
     try {

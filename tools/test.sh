@@ -8,17 +8,18 @@ if [ "${1:-}" = "--sanitize" ]; then
     sanitize=1
 fi
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
-install_missing
+install_missing "${TEST_PACKAGES[@]}"
 if [ "$sanitize" = 1 ]; then
     BUILD_DIR="$ROOT/build-sanitize"
     flags="-fsanitize=address,undefined -fno-omit-frame-pointer"
-    build -DWARNINGS_AS_ERRORS=ON -DBUILD_TESTING=ON -DCMAKE_CXX_FLAGS="$flags" \
+    configure -DBUILD_TESTING=ON -DCMAKE_CXX_FLAGS="$flags" \
         -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
     export ASAN_OPTIONS=detect_leaks=1
     export LSAN_OPTIONS="suppressions=$ROOT/tools/lsan.supp"
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 else
-    build -DWARNINGS_AS_ERRORS=ON -DBUILD_TESTING=ON
+    configure -DBUILD_TESTING=ON
 fi
+build
 cd "$BUILD_DIR"
 ctest --output-on-failure --timeout 300 -j 2

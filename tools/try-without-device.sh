@@ -5,10 +5,13 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 install_missing
-build
+configure
+build "${PROGRAM_TARGETS[@]}"
 
 run_dir=$(mktemp -d)
-"$BUILD_DIR/display-emulator" >"$run_dir/port" &
+# The program's window is 910 pixels wide: the emulator's goes to its right.
+# Qt reads -qwindowgeometry itself; a Wayland desktop places windows its own way.
+"$BUILD_DIR/display-emulator" -qwindowgeometry +940+0 >"$run_dir/port" &
 emulator=$!
 trap 'kill "$emulator" 2>/dev/null || true; rm -rf "$run_dir"' EXIT
 
@@ -30,4 +33,4 @@ cat <<MSG
   lines and press Enviar. The emulator's window shows what the device would.
 
 MSG
-"$BUILD_DIR/interface_with_modbus"
+"$BUILD_DIR/interface_with_modbus" -qwindowgeometry +0+0
