@@ -11,6 +11,7 @@ PACKAGES=(
     qt6-base-dev qt6-serialport-dev qt6-qpa-plugins
     libmodbus-dev libopencv-imgcodecs-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
+    clang libclang-rt-14-dev zlib1g-dev
     socat xvfb xauth x11-apps netpbm
     fonts-liberation2
 )
