@@ -67,8 +67,12 @@ struct Burst {
 
 std::vector<Burst> traffic(FuzzedDataProvider &input)
 {
+    // Room for two pictures and the traffic around them: more only slows
+    // the byte-by-byte run down.
+    constexpr std::size_t kMostBytes = 2 * protocol::kTransferImageBytes + 4096;
     std::vector<Burst> bursts(1);
-    while (input.remaining_bytes() > 0 && bursts.size() < 64) {
+    std::size_t total = 0;
+    while (input.remaining_bytes() > 0 && bursts.size() < 64 && total < kMostBytes) {
         Bytes piece;
         switch (input.ConsumeIntegralInRange(0, 7)) {
         case 0:
@@ -113,12 +117,14 @@ std::vector<Burst> traffic(FuzzedDataProvider &input)
             Burst next;
             next.bytes = someRequest(input);
             next.afterGapRequest = next.bytes.size();
+            total += next.bytes.size();
             bursts.push_back(std::move(next));
             break;
         }
         }
         Bytes &out = bursts.back().bytes;
         out.insert(out.end(), piece.begin(), piece.end());
+        total += piece.size();
     }
     return bursts;
 }

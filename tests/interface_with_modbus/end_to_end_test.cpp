@@ -222,4 +222,97 @@ TEST_F(EndToEnd, APulledLineMidUploadLeavesThePreviousPicture)
     EXPECT_TRUE(snapshotBecomes(emulator, first, 1s)) << emulator.log();
 }
 
+struct DeviceFault {
+    const char *name;
+    std::vector<std::string> emulatorArgs;
+    const char *reason; // in the operator's message
+};
+
+// A device that answers the text requests late, garbled, with a refusal or
+// not at all, or a line pulled under the request: one message names the
+// failed write and why, the device shows no text, and the operator stays
+// connected to try again.
+TEST_F(EndToEnd, ATextSendToAFaultyDeviceIsReportedAndNothingIsShown)
+{
+    const DeviceFault faults[] = {
+        {"silent", {"--silent-text"}, "o dispositivo não respondeu"},
+        {"late", {"--reply-late-ms", "1000"}, "o dispositivo não respondeu"},
+        {"garbling", {"--bad-crc"}, "a resposta do dispositivo chegou corrompida"},
+        {"refusing", {"--exception", "4"}, "o dispositivo recusou o pedido"},
+        {"pulled line", {"--drop-after", "1"}, ""},
+    };
+    typeInto(keys::kLine1, QStringLiteral("Linha 1"));
+    for (const DeviceFault &fault : faults) {
+        SCOPED_TRACE(fault.name);
+        EmulatorProcess emulator(DISPLAY_EMULATOR_PATH, fault.emulatorArgs);
+        const std::string port = emulator.waitForPort(20s);
+        ASSERT_FALSE(port.empty()) << emulator.log();
+        connectTo(port);
+        press(keys::kSendText);
+
+        ASSERT_EQ(answerer.messages.size(), 1u);
+        EXPECT_NE(
+            answerer.messages[0].find("Falha ao enviar o texto na escrita do registrador 12901"),
+            std::string::npos)
+            << answerer.messages[0];
+        EXPECT_NE(answerer.messages[0].find(fault.reason), std::string::npos)
+            << answerer.messages[0];
+        EXPECT_EQ(control<QPushButton>(keys::kConnect)->text(), QStringLiteral("Desconectar"));
+        EXPECT_TRUE(control<QPushButton>(keys::kSendText)->isEnabled());
+        EXPECT_EQ(emulator.log().find("text \""), std::string::npos) << emulator.log();
+
+        press(keys::kConnect); // disconnect, for the next device
+        answerer.messages.clear();
+    }
+}
+
+// The line fails under the start-of-image command or the upload: "Porta
+// desconectada.", the Disconnected look of a lost link, and the device
+// shows no new picture.
+TEST_F(EndToEnd, ALineThatFailsUnderThePictureRunsTheLinkLostReaction)
+{
+    const DeviceFault faults[] = {
+        {"pulled during the command", {"--drop-after", "4"}, ""},
+        {"pulled mid-upload", {"--drop-after", "20000"}, ""},
+        {"stops reading mid-upload", {"--stop-reading-after", "4420"}, ""},
+    };
+    const std::string picture = writePicture("first.png", 0);
+    for (const DeviceFault &fault : faults) {
+        SCOPED_TRACE(fault.name);
+        EmulatorProcess emulator(DISPLAY_EMULATOR_PATH, fault.emulatorArgs);
+        const std::string port = emulator.waitForPort(20s);
+        ASSERT_FALSE(port.empty()) << emulator.log();
+        connectTo(port);
+        chooseAndLoad(picture);
+        // The command's eight bytes may all be out before the line goes.
+        if (answerer.messages.empty())
+            press(keys::kSendImage);
+
+        EXPECT_EQ(answerer.messages, std::vector<std::string>{"Porta desconectada."});
+        EXPECT_EQ(control<QPushButton>(keys::kConnect)->text(), QStringLiteral("Conectar"));
+        EXPECT_TRUE(control<QComboBox>(keys::kPortSelector)->isEnabled());
+        EXPECT_FALSE(control<QPushButton>(keys::kSendImage)->isEnabled());
+        EXPECT_FALSE(app.program().b);
+        EXPECT_LT(control<QProgressBar>(keys::kUploadBar)->value(), 106);
+        EXPECT_EQ(emulator.log().find("image complete"), std::string::npos) << emulator.log();
+        answerer.messages.clear();
+    }
+}
+
+// A device that takes the bytes only as fast as a real line carries them:
+// the upload waits for it and the picture arrives whole.
+TEST_F(EndToEnd, ADeviceAtTheLinesPaceGetsTheWholePicture)
+{
+    EmulatorProcess emulator(DISPLAY_EMULATOR_PATH, {"--baud-pace"});
+    const std::string port = emulator.waitForPort(20s);
+    ASSERT_FALSE(port.empty()) << emulator.log();
+    connectTo(port);
+    chooseAndLoad(writePicture("first.png", 0));
+    press(keys::kSendImage);
+    EXPECT_EQ(control<QProgressBar>(keys::kUploadBar)->value(), 106);
+    EXPECT_TRUE(snapshotBecomes(emulator, renderScreen(app.program().imgc, "", ""), 10s))
+        << emulator.log();
+    EXPECT_TRUE(answerer.messages.empty()) << answerer.messages.front();
+}
+
 } // namespace

@@ -170,14 +170,69 @@ TEST_F(Displayctl, SendTextReachesTheDevice)
     EXPECT_TRUE(emulator.waitForLog("text \"Olá\" \"Linha 2\"", 5s)) << emulator.log();
 }
 
-TEST_F(Displayctl, SendTextToASilentDeviceFails)
+struct DeviceFault {
+    const char *name;
+    std::vector<std::string> emulatorArgs;
+    const char *inStderr; // what the operator is told
+};
+
+// A device that answers the text requests wrongly or not at all: the send
+// fails, names the first write, and the device shows no text.
+TEST_F(Displayctl, SendTextToAFaultyDeviceFailsAndSaysWhy)
 {
-    EmulatorProcess emulator(DISPLAY_EMULATOR_PATH, {"--silent-text"});
+    const DeviceFault faults[] = {
+        {"silent", {"--silent-text"}, "o dispositivo não respondeu"},
+        {"late", {"--reply-late-ms", "1000"}, "o dispositivo não respondeu"},
+        {"garbling", {"--bad-crc"}, "a resposta do dispositivo chegou corrompida"},
+        {"refusing", {"--exception", "2"}, "o dispositivo recusou o pedido"},
+        {"pulled line", {"--drop-after", "1"}, "Falha ao enviar o texto"},
+    };
+    for (const DeviceFault &fault : faults) {
+        SCOPED_TRACE(fault.name);
+        EmulatorProcess emulator(DISPLAY_EMULATOR_PATH, fault.emulatorArgs);
+        const std::string port = emulator.waitForPort(20s);
+        ASSERT_FALSE(port.empty()) << emulator.log();
+        const Outcome r = run({"send-text", port, "a", "b"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("registrador 12901"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(fault.inStderr), std::string::npos) << r.err;
+        EXPECT_EQ(emulator.log().find("text \""), std::string::npos) << emulator.log();
+    }
+}
+
+// The line fails under the picture: the command stops, nothing claims
+// success, and the device shows no picture.
+TEST_F(Displayctl, SendImageOverAFailingLineFails)
+{
+    const std::string picture = writePicture("in.png");
+    const DeviceFault faults[] = {
+        {"pulled during the command", {"--drop-after", "4"}, "Porta desconectada."},
+        {"pulled mid-upload", {"--drop-after", "20000"}, "Porta desconectada."},
+        {"stops reading mid-upload", {"--stop-reading-after", "4420"}, "Porta desconectada."},
+    };
+    for (const DeviceFault &fault : faults) {
+        SCOPED_TRACE(fault.name);
+        EmulatorProcess emulator(DISPLAY_EMULATOR_PATH, fault.emulatorArgs);
+        const std::string port = emulator.waitForPort(20s);
+        ASSERT_FALSE(port.empty()) << emulator.log();
+        const Outcome r = run({"send-image", port, picture});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(fault.inStderr), std::string::npos) << r.err;
+        EXPECT_EQ(emulator.log().find("image complete"), std::string::npos) << emulator.log();
+    }
+}
+
+TEST_F(Displayctl, SendImageToADeviceAtTheLinesPaceCompletes)
+{
+    EmulatorProcess emulator(DISPLAY_EMULATOR_PATH, {"--baud-pace"});
     const std::string port = emulator.waitForPort(20s);
     ASSERT_FALSE(port.empty());
-    const Outcome r = run({"send-text", port, "a", "b"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("12901"), std::string::npos) << r.err;
+    const auto start = std::chrono::steady_clock::now();
+    const Outcome r = run({"send-image", port, writePicture("in.png")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(emulator.waitForLog("image complete 46852 bytes", 10s)) << emulator.log();
+    // 46860 bytes of ten bit times each at 115200 baud.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 4s);
 }
 
 } // namespace
