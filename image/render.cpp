@@ -1,13 +1,13 @@
 #include "image/render.h"
 
 #include "image/messages.h"
+#include "image/save_file.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
 #include <algorithm>
 #include <exception>
-#include <fstream>
 
 std::vector<std::uint8_t> renderTransferImage(const std::vector<std::uint8_t> &transfer, int rows,
                                               int cols)
@@ -48,10 +48,7 @@ bool writeRenderedPng(const std::vector<std::uint8_t> &transfer, const std::stri
     } catch (const std::exception &) {
         return fail(messages::kCannotWritePngMessage);
     }
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char *>(png.data()), std::streamsize(png.size()));
-    file.close();
-    if (!file)
+    if (!saveFileWhole(path, png))
         return fail(messages::kCannotWritePngMessage);
     return true;
 }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -39,9 +40,12 @@ protected:
 
     std::string path(const std::string &name) const { return m_dir + "/" + name; }
 
-    Outcome run(std::vector<std::string> args) const
+    // setUp: shell commands run before displayctl takes the shell's place.
+    Outcome run(std::vector<std::string> args, const std::string &setUp = {}) const
     {
         args.insert(args.begin(), DISPLAYCTL_PATH);
+        if (!setUp.empty())
+            args.insert(args.begin(), {"/bin/sh", "-c", setUp + "; exec \"$0\" \"$@\""});
         std::vector<char *> argv;
         for (std::string &arg : args)
             argv.push_back(arg.data());
@@ -55,7 +59,7 @@ protected:
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
         pid_t pid = -1;
         Outcome result;
-        if (posix_spawn(&pid, DISPLAYCTL_PATH, &actions, nullptr, argv.data(), environ) == 0) {
+        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
             int status = 0;
             waitpid(pid, &status, 0);
             result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -133,6 +137,45 @@ TEST_F(Displayctl, RefusalsAndUsageErrorsHaveTheirExitCodes)
     const Outcome help = run({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("send-image"), std::string::npos);
+}
+
+// A disk that fills up under the output: the files there keep what they
+// held, no partial file is left, and the command fails.
+TEST_F(Displayctl, ConvertOntoAFullDiskLeavesTheOldFilesWhole)
+{
+    const std::string picture = writePicture("in.png");
+    const std::string previous = "the previous contents\n";
+    std::filesystem::create_directory(path("out"));
+    std::ofstream(path("out/a.bin"), std::ios::binary) << previous;
+    // Files may grow to 8 blocks of 512 bytes at most: the transfer image
+    // does not fit, as on a full disk. The signal for it is ignored so that
+    // the write fails instead of ending the process.
+    const std::string fullDisk = "trap '' XFSZ; ulimit -f 8";
+    struct Case {
+        std::vector<std::string> args;
+        const char *inStderr;
+    };
+    const Case cases[] = {
+        {{"convert", picture, path("out/a.bin")}, "out/a.bin"},
+        {{"convert", picture, path("out/new.bin")}, "out/new.bin"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args[2]);
+        const Outcome r = run(c.args, fullDisk);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("Não foi possível gravar o arquivo"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.inStderr), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(read(path("out/a.bin")), previous);
+    std::vector<std::string> left;
+    for (const auto &entry : std::filesystem::directory_iterator(path("out")))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, std::vector<std::string>{"a.bin"});
+
+    // With room again the same command replaces the file whole.
+    EXPECT_EQ(run({"convert", picture, path("out/a.bin")}).status, 0);
+    EXPECT_EQ(read(path("out/a.bin")).size(), protocol::kTransferImageBytes);
 }
 
 TEST_F(Displayctl, SendImageStreamsTheCommandAndTheImage)

@@ -2,6 +2,7 @@
 // the same libraries as the window.
 #include "image/image_generator.h"
 #include "image/render.h"
+#include "image/save_file.h"
 #include "image/start_command.h"
 #include "image/upload.h"
 #include "interface_with_modbus/messages.h"
@@ -16,7 +17,6 @@
 #include <QCoreApplication>
 
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <unistd.h>
@@ -81,15 +81,6 @@ private:
     bool m_enabled;
 };
 
-bool writeFile(const std::string &path, const std::vector<std::uint8_t> &bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char *>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    return out.good();
-}
-
 int convert(const std::vector<std::string> &args)
 {
     std::string preview;
@@ -108,7 +99,7 @@ int convert(const std::vector<std::string> &args)
     const GeneratedImage image = generateTransferImage(files[0]);
     if (!image.ok)
         return fail(image.error);
-    if (!writeFile(files[1], image.bytes))
+    if (!saveFileWhole(files[1], image.bytes))
         return fail("Não foi possível gravar o arquivo " + files[1]);
     std::string error;
     if (!preview.empty() && !writeRenderedPng(image.bytes, preview, &error))
