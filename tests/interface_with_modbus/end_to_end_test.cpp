@@ -1,5 +1,6 @@
 // The real program, driven through its widgets, against the display emulator
 // on a pseudo-terminal.
+#include "image/image_generator.h"
 #include "interface_with_modbus/application.h"
 #include "link/protocol.h"
 #include "tests/support/emulator_process.h"
@@ -10,6 +11,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -220,6 +222,39 @@ TEST_F(EndToEnd, APulledLineMidUploadLeavesThePreviousPicture)
     EXPECT_LT(bar->value(), 106);
     QTest::qWait(300);
     EXPECT_TRUE(snapshotBecomes(emulator, first, 1s)) << emulator.log();
+}
+
+// The file is replaced while the conversion runs: the picture converted and
+// sent is the one that was read, whole, never a mix of the two.
+TEST_F(EndToEnd, AFileChangedWhileItLoadsIsConvertedAsItWasRead)
+{
+    EmulatorProcess emulator(DISPLAY_EMULATOR_PATH);
+    const std::string port = emulator.waitForPort(20s);
+    ASSERT_FALSE(port.empty()) << emulator.log();
+    connectTo(port);
+
+    const std::string first = writePicture("first.png", 0);
+    const std::string second = writePicture("second.png", 1);
+    const std::string path = dir.path().toStdString() + "/changing.png";
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(first), QString::fromStdString(path)));
+    const GeneratedImage expected = generateTransferImage(first);
+    ASSERT_TRUE(expected.ok);
+
+    auto *bar = control<QProgressBar>(keys::kConversionBar);
+    bool replaced = false;
+    QObject::connect(bar, &QProgressBar::valueChanged, [&](int row) {
+        if (row != 60 || replaced)
+            return;
+        QFile::remove(QString::fromStdString(path));
+        replaced = QFile::copy(QString::fromStdString(second), QString::fromStdString(path));
+    });
+    chooseAndLoad(path);
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(app.program().imgc, expected.bytes);
+    press(keys::kSendImage);
+    EXPECT_TRUE(snapshotBecomes(emulator, renderScreen(expected.bytes, "", ""), 10s))
+        << emulator.log();
+    EXPECT_TRUE(answerer.messages.empty()) << answerer.messages.front();
 }
 
 struct DeviceFault {
