@@ -1,15 +1,16 @@
-// The conversion on its own and with decoding from a PNG file.
-// Goals on the project's machine: conversion <= 1 ms, decode + conversion
-// <= 10 ms. See docs/performance.md.
+// The conversion on its own, with decoding from a PNG file, and the
+// refusal of broken files. Goals on the project's machine: conversion
+// <= 1 ms, decode + conversion <= 2 ms, a broken file refused in < 10 ms,
+// a file with a gigabyte of compressed data after its rows done in < 20 ms.
+// See docs/performance.md.
 #include "image/conversion.h"
 #include "image/image_generator.h"
+#include "tests/image/png_fixture.h"
 
 #include <benchmark/benchmark.h>
 
-#include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
+#include <png.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <stdexcept>
@@ -43,30 +44,26 @@ Picture gradientPicture()
     return picture;
 }
 
+// A picture compressed as an ordinary encoder would (libpng's defaults).
 class PngFile {
 public:
-    explicit PngFile(const Picture &picture)
+    explicit PngFile(const Picture &picture) : m_path(m_dir.file("picture.png"))
     {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "image_benchmark.XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        m_dir = pattern;
-        m_path = m_dir + "/picture.png";
-        const cv::Mat image(picture.rows, picture.cols, CV_8UC(picture.channels),
-                            const_cast<std::uint8_t *>(picture.pixels.data()));
-        if (!cv::imwrite(m_path, image))
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        image.width = png_uint_32(picture.cols);
+        image.height = png_uint_32(picture.rows);
+        image.format = picture.channels == 4 ? PNG_FORMAT_BGRA : PNG_FORMAT_BGR;
+        const bool written = png_image_write_to_file(&image, m_path.c_str(), 0,
+                                                     picture.pixels.data(), 0, nullptr) != 0;
+        png_image_free(&image);
+        if (!written)
             throw std::runtime_error("cannot write " + m_path);
-    }
-    ~PngFile()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(m_dir, ec);
     }
     const std::string &path() const { return m_path; }
 
 private:
-    std::string m_dir;
+    png_fixture::TempDir m_dir;
     std::string m_path;
 };
 
@@ -107,6 +104,60 @@ void BM_DecodeAndConvertGradient(benchmark::State &state)
     decodeAndConvert(state, gradientPicture(), "4 channels, gradient");
 }
 BENCHMARK(BM_DecodeAndConvertGradient)->Unit(benchmark::kMicrosecond);
+
+// A file that must be refused, and how long the refusal takes.
+void refuse(benchmark::State &state, const std::string &path)
+{
+    for (auto _ : state) {
+        GeneratedImage result = generateTransferImage(path);
+        if (result.ok) {
+            state.SkipWithError("accepted");
+            break;
+        }
+        benchmark::DoNotOptimize(result.error.data());
+    }
+}
+
+void BM_RefuseTruncated(benchmark::State &state)
+{
+    png_fixture::TempDir dir;
+    const std::string path = dir.file("truncated.png");
+    auto bytes = png_fixture::encodePicture(manyKeysPicture(4));
+    bytes.resize(bytes.size() / 2);
+    png_fixture::writeFile(path, bytes);
+    refuse(state, path);
+}
+BENCHMARK(BM_RefuseTruncated)->Unit(benchmark::kMicrosecond);
+
+void BM_RefuseBadCrc(benchmark::State &state)
+{
+    png_fixture::TempDir dir;
+    const std::string path = dir.file("bad_crc.png");
+    auto bytes = png_fixture::encodePicture(manyKeysPicture(4));
+    bytes[bytes.size() - 13] ^= 1; // the last byte of the IDAT chunk's CRC
+    png_fixture::writeFile(path, bytes);
+    refuse(state, path);
+}
+BENCHMARK(BM_RefuseBadCrc)->Unit(benchmark::kMicrosecond);
+
+// 342 x 134 stripes, then a gigabyte of zeros in the same compressed stream:
+// a file of about 1 MB that inflates to 1 GiB past the last row.
+void BM_TrailingGigabyteOfZeros(benchmark::State &state)
+{
+    png_fixture::TempDir dir;
+    const std::string path = dir.file("zeros.png");
+    png_fixture::PngSpec spec;
+    spec.width = 342;
+    spec.height = 134;
+    spec.samples.resize(std::size_t(342) * 134 * 3, 0x80);
+    png_fixture::writeWithTrailingZeros(path, spec, std::uint64_t(1) << 30);
+    state.counters["file_bytes"] = double(std::filesystem::file_size(path));
+    for (auto _ : state) {
+        GeneratedImage result = generateTransferImage(path);
+        benchmark::DoNotOptimize(result.bytes.data());
+    }
+}
+BENCHMARK(BM_TrailingGigabyteOfZeros)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

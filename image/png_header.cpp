@@ -2,9 +2,6 @@
 
 #include <array>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
 
 namespace {
 
@@ -22,20 +19,14 @@ std::uint32_t bigEndian32(const std::uint8_t *p)
 
 } // namespace
 
-PngHeader readPngHeader(const std::string &path)
+PngHeader readPngHeader(std::FILE *file)
 {
     PngHeader header;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
-        return header; // Unreadable: missing, a directory, or a device
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    if (std::fseek(file, 0, SEEK_SET) != 0)
         return header;
-
     std::array<std::uint8_t, kHeaderBytes> bytes{};
-    file.read(reinterpret_cast<char *>(bytes.data()), std::streamsize(bytes.size()));
-    const auto got = static_cast<std::size_t>(file.gcount());
-    if (file.bad())
+    const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
+    if (std::ferror(file))
         return header;
 
     header.status = PngHeader::Status::NotPng;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <cstdio>
 
 // What the first 24 bytes of a file say about it, read without decoding:
 // the PNG signature, then the IHDR chunk with the width and height.
@@ -13,4 +13,5 @@ struct PngHeader {
     std::uint32_t height = 0;
 };
 
-PngHeader readPngHeader(const std::string &path);
+// Reads from the start of file; leaves the position after the bytes read.
+PngHeader readPngHeader(std::FILE *file);

@@ -3,11 +3,9 @@
 #include "image/messages.h"
 #include "image/save_file.h"
 
-#include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
+#include <png.h>
 
 #include <algorithm>
-#include <exception>
 
 std::vector<std::uint8_t> renderTransferImage(const std::vector<std::uint8_t> &transfer, int rows,
                                               int cols)
@@ -36,19 +34,27 @@ bool writeRenderedPng(const std::vector<std::uint8_t> &transfer, const std::stri
     };
     if (transfer.size() != protocol::kTransferImageBytes)
         return fail(messages::kBadTransferImageMessage);
-    std::vector<std::uint8_t> pixels = renderTransferImage(transfer);
-    // Encoded in memory so that the file is a PNG whatever the path's extension.
+    const std::vector<std::uint8_t> pixels = renderTransferImage(transfer);
+    // Encoded in memory first (the size, then the bytes), so that the file
+    // on disk is replaced only by a whole PNG: libpng's own file writer
+    // truncates the target first and removes it on failure.
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = protocol::kImageWidth;
+    image.height = protocol::kImageHeight;
+    image.format = PNG_FORMAT_BGRA;
+    png_alloc_size_t size = 0;
     std::vector<std::uint8_t> png;
-    try {
-        const cv::Mat image(protocol::kImageHeight, protocol::kImageWidth, CV_8UC4, pixels.data());
-        if (!cv::imencode(".png", image, png))
-            return fail(messages::kCannotWritePngMessage);
-    } catch (const cv::Exception &) {
-        return fail(messages::kCannotWritePngMessage);
-    } catch (const std::exception &) {
-        return fail(messages::kCannotWritePngMessage);
+    bool encoded = png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0,
+                                             nullptr) != 0;
+    if (encoded) {
+        png.resize(size);
+        encoded = png_image_write_to_memory(&image, png.data(), &size, 0, pixels.data(), 0,
+                                            nullptr) != 0;
+        png.resize(size);
     }
-    if (!saveFileWhole(path, png))
+    png_image_free(&image);
+    if (!encoded || !saveFileWhole(path, png))
         return fail(messages::kCannotWritePngMessage);
     return true;
 }

@@ -9,9 +9,9 @@ BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-serialport-dev qt6-qpa-plugins
-    libmodbus-dev libopencv-imgcodecs-dev
+    libmodbus-dev libpng-dev zlib1g-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
-    clang libclang-rt-14-dev zlib1g-dev
+    clang libclang-rt-14-dev
     socat xvfb xauth x11-apps netpbm
     fonts-liberation2
 )

@@ -1,5 +1,7 @@
 #include "tests/image/png_fixture.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -45,28 +47,27 @@ std::vector<std::uint8_t> signature()
 }
 
 std::vector<std::uint8_t> ihdr(std::uint32_t width, std::uint32_t height, std::uint8_t bitDepth,
-                               ColourType colourType)
+                               ColourType colourType, bool interlaced = false)
 {
     std::vector<std::uint8_t> body;
     put32(body, width);
     put32(body, height);
     body.push_back(bitDepth);
     body.push_back(colourType);
-    body.push_back(0); // deflate
-    body.push_back(0); // adaptive filtering
-    body.push_back(0); // no interlace
+    body.push_back(0);                  // deflate
+    body.push_back(0);                  // adaptive filtering
+    body.push_back(interlaced ? 1 : 0); // Adam7 or none
     return body;
 }
 
-// A zlib stream (RFC 1950) of stored deflate blocks (RFC 1951, 3.2.4).
-std::vector<std::uint8_t> zlibStored(const std::vector<std::uint8_t> &data)
+// Stored deflate blocks (RFC 1951, 3.2.4) of data; the last one final or not.
+void putStored(std::vector<std::uint8_t> &out, const std::vector<std::uint8_t> &data, bool final)
 {
-    std::vector<std::uint8_t> out = {0x78, 0x01};
     std::size_t offset = 0;
     do {
         const std::size_t size = std::min<std::size_t>(65535, data.size() - offset);
         const bool last = offset + size == data.size();
-        out.push_back(last ? 1 : 0);
+        out.push_back(last && final ? 1 : 0);
         out.push_back(static_cast<std::uint8_t>(size & 0xFF));
         out.push_back(static_cast<std::uint8_t>(size >> 8));
         out.push_back(static_cast<std::uint8_t>(~size & 0xFF));
@@ -75,16 +76,67 @@ std::vector<std::uint8_t> zlibStored(const std::vector<std::uint8_t> &data)
                    data.begin() + std::ptrdiff_t(offset + size));
         offset += size;
     } while (offset < data.size());
-    std::uint32_t a = 1, b = 0;
-    for (const std::uint8_t byte : data) {
-        a = (a + byte) % 65521;
-        b = (b + a) % 65521;
-    }
-    put32(out, (b << 16) | a);
+}
+
+// A zlib stream (RFC 1950) of stored deflate blocks.
+std::vector<std::uint8_t> zlibStored(const std::vector<std::uint8_t> &data)
+{
+    std::vector<std::uint8_t> out = {0x78, 0x01};
+    putStored(out, data, true);
+    put32(out, std::uint32_t(adler32(adler32(0L, nullptr, 0), data.data(), uInt(data.size()))));
     return out;
 }
 
-int samplesPerPixel(ColourType colourType)
+// A zlib stream of data followed by zeroCount zeros, handed to put piece by
+// piece. The zeros go as copies of one compressed megabyte that starts from an
+// empty history and ends on a byte boundary (a full flush), so that a
+// gigabyte takes a moment to make instead of seconds of compression.
+template <typename Put>
+void zlibWithZeros(const std::vector<std::uint8_t> &data, std::uint64_t zeroCount, Put put)
+{
+    constexpr std::size_t kPiece = 1 << 20;
+    const std::vector<std::uint8_t> zeros(kPiece, 0);
+    const auto segment = [&zeros](std::size_t size) {
+        z_stream stream{};
+        if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 9, Z_RLE) != Z_OK)
+            throw std::runtime_error("deflateInit2 failed");
+        std::vector<std::uint8_t> out(deflateBound(&stream, uLong(size)) + 64);
+        stream.next_in = const_cast<Bytef *>(zeros.data());
+        stream.avail_in = uInt(size);
+        stream.next_out = out.data();
+        stream.avail_out = uInt(out.size());
+        deflate(&stream, Z_FULL_FLUSH);
+        out.resize(out.size() - stream.avail_out);
+        deflateEnd(&stream);
+        return out;
+    };
+
+    std::vector<std::uint8_t> head = {0x78, 0xDA};
+    uLong adler = adler32(0L, nullptr, 0);
+    if (!data.empty()) {
+        putStored(head, data, false);
+        adler = adler32(adler, data.data(), uInt(data.size()));
+    }
+    put(head);
+    const std::vector<std::uint8_t> whole = segment(kPiece);
+    const uLong wholeAdler = adler32(adler32(0L, nullptr, 0), zeros.data(), uInt(kPiece));
+    for (std::uint64_t left = zeroCount; left > 0;) {
+        if (left >= kPiece) {
+            put(whole);
+            adler = adler32_combine(adler, wholeAdler, z_off_t(kPiece));
+            left -= kPiece;
+        } else {
+            put(segment(std::size_t(left)));
+            adler = adler32(adler, zeros.data(), uInt(left));
+            left = 0;
+        }
+    }
+    std::vector<std::uint8_t> tail = {1, 0, 0, 0xFF, 0xFF}; // an empty, final stored block
+    put32(tail, std::uint32_t(adler));
+    put(tail);
+}
+
+int channelsOf(ColourType colourType)
 {
     switch (colourType) {
     case Grey:
@@ -100,14 +152,138 @@ int samplesPerPixel(ColourType colourType)
     return 1;
 }
 
+// Packs one row of samples, with its filter byte (None), as ISO/IEC 15948,
+// 7.2 stores them: most significant bits first, 16-bit samples big-endian.
+void packRow(std::vector<std::uint8_t> &out, const std::vector<std::uint16_t> &row, int bitDepth)
+{
+    out.push_back(0);
+    if (bitDepth == 16) {
+        for (const std::uint16_t v : row) {
+            out.push_back(std::uint8_t(v >> 8));
+            out.push_back(std::uint8_t(v & 0xFF));
+        }
+        return;
+    }
+    int used = 0;
+    std::uint8_t byte = 0;
+    for (const std::uint16_t v : row) {
+        byte = std::uint8_t(byte | ((v & ((1 << bitDepth) - 1)) << (8 - bitDepth - used)));
+        used += bitDepth;
+        if (used == 8) {
+            out.push_back(byte);
+            byte = 0;
+            used = 0;
+        }
+    }
+    if (used > 0)
+        out.push_back(byte);
+}
+
+// The filtered rows of spec's picture: one image, or the seven Adam7 passes
+// (ISO/IEC 15948, 8.2), an empty pass having no rows at all.
+std::vector<std::uint8_t> filteredRows(const PngSpec &spec)
+{
+    struct Pass {
+        std::uint32_t row, col, rowStep, colStep;
+    };
+    static const Pass kWhole[] = {{0, 0, 1, 1}};
+    static const Pass kAdam7[] = {{0, 0, 8, 8}, {0, 4, 8, 8}, {4, 0, 8, 4}, {0, 2, 4, 4},
+                                  {2, 0, 4, 2}, {0, 1, 2, 2}, {1, 0, 2, 1}};
+    const int channels = channelsOf(spec.colourType);
+    std::vector<std::uint8_t> out;
+    const Pass *begin = spec.interlaced ? std::begin(kAdam7) : std::begin(kWhole);
+    const Pass *end = spec.interlaced ? std::end(kAdam7) : std::end(kWhole);
+    for (const Pass *pass = begin; pass != end; ++pass) {
+        if (pass->col >= spec.width)
+            continue;
+        for (std::uint32_t y = pass->row; y < spec.height; y += pass->rowStep) {
+            std::vector<std::uint16_t> row;
+            for (std::uint32_t x = pass->col; x < spec.width; x += pass->colStep) {
+                const std::size_t at = (std::size_t(y) * spec.width + x) * std::size_t(channels);
+                row.insert(row.end(), spec.samples.begin() + std::ptrdiff_t(at),
+                           spec.samples.begin() + std::ptrdiff_t(at + std::size_t(channels)));
+            }
+            packRow(out, row, spec.bitDepth);
+        }
+    }
+    return out;
+}
+
+void putHeadChunks(std::vector<std::uint8_t> &out, const PngSpec &spec)
+{
+    putChunk(out, "IHDR",
+             ihdr(spec.width, spec.height, spec.bitDepth, spec.colourType, spec.interlaced));
+    for (const Chunk &extra : spec.ancillary)
+        putChunk(out, extra.type.c_str(), extra.body);
+    if (!spec.plte.empty())
+        putChunk(out, "PLTE", spec.plte);
+    if (!spec.trns.empty())
+        putChunk(out, "tRNS", spec.trns);
+}
+
 } // namespace
+
+int samplesPerPixel(ColourType colourType)
+{
+    return channelsOf(colourType);
+}
+
+std::vector<std::uint8_t> encode(const PngSpec &spec)
+{
+    if (spec.samples.size() !=
+        std::size_t(spec.width) * spec.height * std::size_t(channelsOf(spec.colourType)))
+        throw std::invalid_argument("png_fixture::encode: wrong number of samples");
+    std::vector<std::uint8_t> out = signature();
+    putHeadChunks(out, spec);
+    putChunk(out, "IDAT", zlibStored(filteredRows(spec)));
+    putChunk(out, "IEND", {});
+    return out;
+}
+
+std::vector<std::uint8_t> chunk(const Chunk &chunk)
+{
+    std::vector<std::uint8_t> out;
+    putChunk(out, chunk.type.c_str(), chunk.body);
+    return out;
+}
+
+std::vector<std::uint8_t> compressedZeros(std::uint64_t count)
+{
+    std::vector<std::uint8_t> out;
+    zlibWithZeros({}, count, [&out](const std::vector<std::uint8_t> &piece) {
+        out.insert(out.end(), piece.begin(), piece.end());
+    });
+    return out;
+}
+
+void writeWithTrailingZeros(const std::string &path, const PngSpec &spec, std::uint64_t zeroBytes)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    const auto write = [&file](const std::vector<std::uint8_t> &bytes) {
+        file.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+    };
+    std::vector<std::uint8_t> head = signature();
+    putHeadChunks(head, spec);
+    write(head);
+    // One IDAT chunk per piece of the stream, as an encoder writing as it
+    // compresses would.
+    zlibWithZeros(filteredRows(spec), zeroBytes, [&write](const std::vector<std::uint8_t> &piece) {
+        std::vector<std::uint8_t> idat;
+        putChunk(idat, "IDAT", piece);
+        write(idat);
+    });
+    std::vector<std::uint8_t> tail;
+    putChunk(tail, "IEND", {});
+    write(tail);
+    if (!file)
+        throw std::runtime_error("cannot write " + path);
+}
 
 std::vector<std::uint8_t> encode(std::uint32_t width, std::uint32_t height, std::uint8_t bitDepth,
                                  ColourType colourType, const std::vector<std::uint8_t> &samples,
                                  const std::vector<std::uint8_t> &plte)
 {
-    const std::size_t rowBytes =
-        (std::size_t(width) * samplesPerPixel(colourType) * bitDepth + 7) / 8;
+    const std::size_t rowBytes = (std::size_t(width) * channelsOf(colourType) * bitDepth + 7) / 8;
     if (samples.size() != rowBytes * height)
         throw std::invalid_argument("png_fixture::encode: wrong number of samples");
     std::vector<std::uint8_t> filtered;

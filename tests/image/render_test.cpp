@@ -2,12 +2,10 @@
 
 #include "image/conversion.h"
 #include "image/messages.h"
+#include "image/png_decoder.h"
 #include "tests/image/png_fixture.h"
 
 #include <gtest/gtest.h>
-
-#include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
 
 #include <algorithm>
 #include <random>
@@ -72,12 +70,10 @@ TEST(Render, WritesAPngThatDecodesToTheRenderedPixels)
     const std::string path = dir.file("preview.out"); // PNG whatever the extension
     std::string error;
     ASSERT_TRUE(writeRenderedPng(transfer, path, &error)) << error;
-    const cv::Mat decoded = cv::imread(path, cv::IMREAD_UNCHANGED);
-    ASSERT_EQ(decoded.type(), CV_8UC4);
-    ASSERT_EQ(decoded.rows, 134);
-    ASSERT_EQ(decoded.cols, 342);
-    const auto expected = renderTransferImage(transfer);
-    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), decoded.ptr<std::uint8_t>(0)));
+    const DecodedPng decoded = decodePng(path, 342, 134);
+    ASSERT_EQ(decoded.status, DecodedPng::Status::Ok);
+    ASSERT_EQ(decoded.picture.channels, 4);
+    EXPECT_EQ(decoded.picture.pixels, renderTransferImage(transfer));
 }
 
 TEST(Render, RefusesToWriteABadTransferImageOrToAnImpossiblePath)
