@@ -330,6 +330,14 @@ TEST_F(EndToEnd, ALineThatFailsUnderThePictureRunsTheLinkLostReaction)
         EXPECT_FALSE(app.program().b);
         EXPECT_LT(control<QProgressBar>(keys::kUploadBar)->value(), 106);
         EXPECT_EQ(emulator.log().find("image complete"), std::string::npos) << emulator.log();
+
+        // After a broken upload "Carregar Imagem" is offered again; with the
+        // port closed, its start-of-image command fails the same way.
+        if (control<QPushButton>(keys::kLoadImage)->isEnabled()) {
+            press(keys::kLoadImage);
+            EXPECT_EQ(answerer.messages,
+                      (std::vector<std::string>{"Porta desconectada.", "Porta desconectada."}));
+        }
         answerer.messages.clear();
     }
 }
