@@ -3,9 +3,9 @@
 // <= 1 ms, decode + conversion <= 2 ms, a broken file refused in < 10 ms,
 // a file with a gigabyte of compressed data after its rows done in < 20 ms.
 // See docs/performance.md.
-#include "image/conversion.h"
-#include "image/image_generator.h"
-#include "tests/image/png_fixture.h"
+#include "conversion.h"
+#include "image_generator.h"
+#include "png_fixture.h"
 
 #include <benchmark/benchmark.h>
 

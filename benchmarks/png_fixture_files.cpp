@@ -5,7 +5,7 @@
 // pictures), huge_header.png (a header that claims 30000 x 30000 pixels) and
 // trailing_zeros.png (a right-sized picture whose compressed stream goes on
 // for a gigabyte of zeros after its last row, about 1 MB on disk).
-#include "tests/image/png_fixture.h"
+#include "png_fixture.h"
 
 #include <cstdio>
 #include <string>

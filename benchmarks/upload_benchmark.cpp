@@ -1,12 +1,12 @@
 // The upload's host overhead: 46852 one-byte writes with the 106 pauses and the
 // progress painted, over a pty (no baud limit), from the real window's clock.
-#include "image/upload.h"
-#include "link/protocol.h"
-#include "link/qt_raw_channel.h"
-#include "tests/support/pty_pair.h"
-#include "window/keys.h"
-#include "window/main_window.h"
-#include "window/painting_clock.h"
+#include "controls.h"
+#include "main_window.h"
+#include "painting_clock.h"
+#include "protocol.h"
+#include "pty_pair.h"
+#include "qt_raw_channel.h"
+#include "upload.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -39,8 +39,8 @@ void BM_UploadOverPty(benchmark::State &state)
     for (auto _ : state) {
         const bool ok = sendBytes(image, &channel, clock, [&](int blocks, const std::string &p) {
             if (painted) {
-                window.setProgress(keys::kUploadBar, blocks);
-                window.setText(keys::kPercent, p);
+                window.setProgress(Control::UploadBar, blocks);
+                window.setText(Control::Percent, p);
             }
         });
         if (!ok || !channel.drain()) {

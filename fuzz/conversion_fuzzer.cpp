@@ -4,10 +4,10 @@
 // (the render of the transfer image) is the source picture itself, once
 // pixels that share a colour key are taken as the first colour with that key.
 // With more than 256 keys, every later key goes to the nearest palette key.
-#include "fuzz/fuzz_check.h"
-#include "image/conversion.h"
-#include "image/render.h"
-#include "link/protocol.h"
+#include "conversion.h"
+#include "fuzz_check.h"
+#include "protocol.h"
+#include "render.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -1,9 +1,9 @@
 // Any file handed to the picture load: it is converted or refused with a
 // message, and a converted one is a whole transfer image.
-#include "fuzz/fuzz_check.h"
-#include "fuzz/scratch_file.h"
-#include "image/image_generator.h"
-#include "link/protocol.h"
+#include "fuzz_check.h"
+#include "image_generator.h"
+#include "protocol.h"
+#include "scratch_file.h"
 
 #include <cstdint>
 

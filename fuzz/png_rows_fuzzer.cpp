@@ -7,11 +7,11 @@
 // picture with valid filter bytes, and an 8-bit RGB or RGBA picture must
 // then convert; with the plain flag too, every filter byte is 0 and the
 // transfer image must be that of the pixels as written.
-#include "fuzz/fuzz_check.h"
-#include "fuzz/scratch_file.h"
-#include "image/conversion.h"
-#include "image/image_generator.h"
-#include "link/protocol.h"
+#include "conversion.h"
+#include "fuzz_check.h"
+#include "image_generator.h"
+#include "protocol.h"
+#include "scratch_file.h"
 
 #include <zlib.h>
 

@@ -1,4 +1,4 @@
-#include "fuzz/scratch_file.h"
+#include "scratch_file.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -4,10 +4,10 @@
 // - every byte fed is accounted for by exactly one event;
 // - feeding the traffic byte by byte gives the same events as in chunks;
 // - after a quiet gap, a valid request is always understood.
-#include "fuzz/fuzz_check.h"
-#include "link/crc16.h"
-#include "link/protocol.h"
-#include "tools/display-emulator/stream_parser.h"
+#include "crc16.h"
+#include "fuzz_check.h"
+#include "protocol.h"
+#include "stream_parser.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -2,10 +2,9 @@
 // 32 registers that the device reads back as the first 32 characters of
 // each line, up to a NUL, or a refusal that names the characters it can't
 // send and leaves the registers alone.
-#include "fuzz/fuzz_check.h"
-#include "link/protocol.h"
-#include "text/register_block.h"
-#include "tools/display-emulator/text_line.h"
+#include "fuzz_check.h"
+#include "protocol.h"
+#include "register_block.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -1,6 +1,6 @@
-#include "image/conversion.h"
+#include "conversion.h"
 
-#include "link/protocol.h"
+#include "protocol.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "image/picture.h"
+#include "picture.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,8 +1,8 @@
-#include "image/image_generator.h"
+#include "image_generator.h"
 
-#include "image/messages.h"
-#include "image/png_decoder.h"
-#include "link/protocol.h"
+#include "image_messages.h"
+#include "png_decoder.h"
+#include "protocol.h"
 
 #include <exception>
 

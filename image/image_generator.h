@@ -1,6 +1,6 @@
 #pragma once
 
-#include "image/conversion.h"
+#include "conversion.h"
 
 #include <cstdint>
 #include <string>

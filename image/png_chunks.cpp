@@ -1,4 +1,4 @@
-#include "image/png_chunks.h"
+#include "png_chunks.h"
 
 #include <zlib.h>
 

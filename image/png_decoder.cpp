@@ -1,7 +1,7 @@
-#include "image/png_decoder.h"
+#include "png_decoder.h"
 
-#include "image/png_chunks.h"
-#include "image/png_header.h"
+#include "png_chunks.h"
+#include "png_header.h"
 
 #include <png.h>
 

@@ -1,4 +1,4 @@
-#include "image/png_header.h"
+#include "png_header.h"
 
 #include <array>
 #include <cstring>

@@ -1,7 +1,7 @@
-#include "image/render.h"
+#include "render.h"
 
-#include "image/messages.h"
-#include "image/save_file.h"
+#include "image_messages.h"
+#include "save_file.h"
 
 #include <png.h>
 
@@ -45,12 +45,12 @@ bool writeRenderedPng(const std::vector<std::uint8_t> &transfer, const std::stri
     image.format = PNG_FORMAT_BGRA;
     png_alloc_size_t size = 0;
     std::vector<std::uint8_t> png;
-    bool encoded = png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0,
-                                             nullptr) != 0;
+    bool encoded =
+        png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr) != 0;
     if (encoded) {
         png.resize(size);
-        encoded = png_image_write_to_memory(&image, png.data(), &size, 0, pixels.data(), 0,
-                                            nullptr) != 0;
+        encoded =
+            png_image_write_to_memory(&image, png.data(), &size, 0, pixels.data(), 0, nullptr) != 0;
         png.resize(size);
     }
     png_image_free(&image);

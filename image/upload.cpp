@@ -1,7 +1,7 @@
-#include "image/upload.h"
+#include "upload.h"
 
-#include "image/start_command.h"
-#include "link/protocol.h"
+#include "protocol.h"
+#include "start_command.h"
 
 #include <chrono>
 

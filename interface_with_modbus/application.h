@@ -1,10 +1,10 @@
 #pragma once
 
-#include "interface_with_modbus/program.h"
-#include "link/qt_raw_channel.h"
-#include "text/libmodbus_channel.h"
-#include "window/main_window.h"
-#include "window/painting_clock.h"
+#include "libmodbus_channel.h"
+#include "main_window.h"
+#include "painting_clock.h"
+#include "program.h"
+#include "qt_raw_channel.h"
 
 #include <string>
 #include <vector>

@@ -1,33 +1,41 @@
-#include "interface_with_modbus/control_sets.h"
+#include "control_sets.h"
 
-#include "window/keys.h"
+#include "controls.h"
 
 namespace {
 
 using enum ControlChange::Kind;
 
 constexpr ControlChange kConnected[] = {
-    {keys::kConnect, Label, "Desconectar"},
-    {keys::kRefresh, Disable},
-    {keys::kChooseFile, Enable},
-    {keys::kPortSelector, Disable},
-    {keys::kSendText, Enable},
-    {keys::kLine1, Enable},
-    {keys::kLine2, Enable},
+    {Control::Connect, Label, kDisconnectLabel},
+    {Control::Refresh, Disable},
+    {Control::ChooseFile, Enable},
+    {Control::PortSelector, Disable},
+    {Control::SendText, Enable},
+    {Control::Line1, Enable},
+    {Control::Line2, Enable},
 };
 
 constexpr ControlChange kDisconnected[] = {
-    {keys::kConnect, Label, "Conectar"}, {keys::kLoadImage, Disable}, {keys::kSendImage, Disable},
-    {keys::kChooseFile, Disable},        {keys::kRefresh, Enable},    {keys::kPortSelector, Enable},
-    {keys::kSendText, Disable},          {keys::kLine1, Disable},     {keys::kLine2, Disable},
+    {Control::Connect, Label, labelOf(Control::Connect)},
+    {Control::LoadImage, Disable},
+    {Control::SendImage, Disable},
+    {Control::ChooseFile, Disable},
+    {Control::Refresh, Enable},
+    {Control::PortSelector, Enable},
+    {Control::SendText, Disable},
+    {Control::Line1, Disable},
+    {Control::Line2, Disable},
 };
 
 // Leaves the file button and the text controls usable: a text send still works
 // after a lost raw link, since it opens its own channel.
 constexpr ControlChange kLinkLost[] = {
-    {keys::kConnect, Label, "Conectar"}, {keys::kLoadImage, Disable},
-    {keys::kSendImage, Disable},         {keys::kRefresh, Enable},
-    {keys::kPortSelector, Enable},
+    {Control::Connect, Label, labelOf(Control::Connect)},
+    {Control::LoadImage, Disable},
+    {Control::SendImage, Disable},
+    {Control::Refresh, Enable},
+    {Control::PortSelector, Enable},
 };
 
 } // namespace
@@ -41,13 +49,13 @@ void applyControls(Ui &ui, std::span<const ControlChange> changes)
     for (const ControlChange &change : changes) {
         switch (change.kind) {
         case Enable:
-            ui.setEnabled(change.key, true);
+            ui.setControlEnabled(change.control, true);
             break;
         case Disable:
-            ui.setEnabled(change.key, false);
+            ui.setControlEnabled(change.control, false);
             break;
         case Label:
-            ui.setText(change.key, change.label);
+            ui.setText(change.control, change.label);
             break;
         }
     }

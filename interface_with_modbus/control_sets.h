@@ -1,13 +1,13 @@
 #pragma once
 
-#include "window/ui.h"
+#include "ui.h"
 
 #include <span>
 
 // One change of a control: enable, disable or relabel it.
 struct ControlChange {
     enum Kind { Enable, Disable, Label };
-    const char *key;
+    Control control;
     Kind kind;
     const char *label = nullptr;
 };

@@ -1,5 +1,5 @@
-#include "interface_with_modbus/application.h"
-#include "link/serial_ports.h"
+#include "application.h"
+#include "serial_ports.h"
 
 #include <QApplication>
 #include <QMessageBox>

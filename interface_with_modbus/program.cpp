@@ -1,14 +1,15 @@
-#include "interface_with_modbus/program.h"
+#include "program.h"
 
-#include "image/image_generator.h"
-#include "image/upload.h"
-#include "interface_with_modbus/control_sets.h"
-#include "interface_with_modbus/messages.h"
-#include "link/serial_port_connect.h"
-#include "text/messages.h"
-#include "text/register_block.h"
-#include "text/text_send.h"
-#include "window/keys.h"
+#include "control_sets.h"
+#include "controls.h"
+#include "image_generator.h"
+#include "program_messages.h"
+#include "register_block.h"
+#include "serial_messages.h"
+#include "serial_port_connect.h"
+#include "text_messages.h"
+#include "text_send.h"
+#include "upload.h"
 
 #include <algorithm>
 
@@ -33,171 +34,222 @@ std::string trimmed(const std::string &text)
 
 Program::Program(Ui &window, Clock &clock, PortOpener &ports, ModbusOpener &modbus,
                  PortLister listPorts)
-    : janela(window), m_clock(clock), m_ports(ports), m_modbus(modbus),
+    : m_janela(window), m_clock(clock), m_ports(ports), m_modbus(modbus),
       m_listPorts(std::move(listPorts))
 {
 }
 
 Program::~Program() = default;
 
-void Program::dispatch(const std::string &key)
+void Program::mirrorTextLines()
+{
+    m_janela.setText(Control::PreviewLine1, m_janela.text(Control::Line1));
+    m_janela.setText(Control::PreviewLine2, m_janela.text(Control::Line2));
+}
+
+void Program::dispatch(Control control)
 {
     if (m_finished)
         return;
     // The preview follows the text fields on every event, before it is examined.
-    janela.setText(keys::kPreviewLine1, janela.text(keys::kLine1));
-    janela.setText(keys::kPreviewLine2, janela.text(keys::kLine2));
-
-    if (key == keys::kWindowClosed)
-        onClose();
-    else if (key == keys::kSendImage)
+    mirrorTextLines();
+    switch (control) {
+    case Control::SendImage:
         onUpload();
-    else if (key == keys::kRefresh)
+        break;
+    case Control::Refresh:
         onRefresh();
-    else if (key == keys::kLoadImage)
+        break;
+    case Control::LoadImage:
         onLoad();
-    else if (key == keys::kChooseFile)
+        break;
+    case Control::ChooseFile:
         onSelectFile();
-    else if (key == keys::kConnect)
+        break;
+    case Control::Connect:
         onConnect();
-    else if (key == keys::kSendText)
+        break;
+    case Control::SendText:
         onSendText();
+        break;
+    // A port choice or a key press in a text line needs nothing beyond the mirroring.
+    case Control::PortSelector:
+    case Control::Line1:
+    case Control::Line2:
+    // The rest are shown, never used.
+    case Control::FileField:
+    case Control::ConversionBar:
+    case Control::UploadBar:
+    case Control::Percent:
+    case Control::ImageView:
+    case Control::PreviewLine1:
+    case Control::PreviewLine2:
+        break;
+    }
+}
+
+void Program::windowClosed()
+{
+    if (m_finished)
+        return;
+    mirrorTextLines();
+    onClose();
 }
 
 void Program::onClose()
 {
-    if (b && arduino)
-        arduino->close();
-    closeModbus();
+    handPortTo(PortHolder::Nobody);
     m_finished = true;
 }
 
 void Program::onRefresh()
 {
-    janela.setPorts(m_listPorts());
+    m_janela.setPorts(m_listPorts());
 }
 
 std::string Program::selectedPort() const
 {
-    return trimmed(janela.text(keys::kPortSelector));
+    return trimmed(m_janela.text(Control::PortSelector));
 }
 
 void Program::onConnect()
 {
     const std::string port = selectedPort();
     if (port.empty()) {
-        janela.message(messages::kNoPortSelected);
+        m_janela.message(messages::kNoPortSelected);
         return;
     }
-    if (b) {
+    if (m_connected) {
         applyDisconnected();
         return;
     }
-    b = serialPortConnect(port, arduino, m_ports, m_clock,
-                          [this](const std::string &text) { janela.message(text); });
-    if (b)
+    m_connected = handPortTo(PortHolder::Raw);
+    if (m_connected)
         applyConnected();
 }
 
 void Program::applyConnected()
 {
-    applyControls(janela, kConnectedControls);
+    applyControls(m_janela, kConnectedControls);
 }
 
 void Program::applyDisconnected()
 {
-    applyControls(janela, kDisconnectedControls);
-    if (arduino)
-        arduino->close();
-    closeModbus();
-    b = false;
+    applyControls(m_janela, kDisconnectedControls);
+    handPortTo(PortHolder::Nobody);
+    m_connected = false;
 }
 
 void Program::linkLost()
 {
-    janela.message(messages::kPortLost);
-    applyControls(janela, kLinkLostControls);
-    if (arduino)
-        arduino->close();
-    b = false;
+    m_janela.message(messages::kPortLost);
+    applyControls(m_janela, kLinkLostControls);
+    // Only a write on the raw channel fails into here; a Modbus channel is left alone.
+    if (m_holder == PortHolder::Raw)
+        handPortTo(PortHolder::Nobody);
+    m_connected = false;
 }
 
-void Program::closeModbus()
+bool Program::handPortTo(PortHolder next)
 {
-    if (client)
-        client->close();
-    client.reset();
-    c = false;
+    if (m_arduino) {
+        // Whatever is still on its way out must leave before the Modbus master takes over.
+        if (next == PortHolder::Modbus)
+            m_arduino->drain();
+        m_arduino->close();
+        m_arduino.reset();
+    }
+    if (m_client) {
+        m_client->close();
+        m_client.reset();
+    }
+    m_holder = PortHolder::Nobody;
+
+    const std::string port = selectedPort();
+    switch (next) {
+    case PortHolder::Nobody:
+        return true;
+    case PortHolder::Raw:
+        if (!serialPortConnect(port, m_arduino, m_ports, m_clock,
+                               [this](const std::string &text) { m_janela.message(text); }))
+            return false;
+        break;
+    case PortHolder::Modbus: {
+        std::string error;
+        m_client = m_modbus.open(port, &error);
+        if (!m_client) {
+            m_janela.message(messages::modbusOpenFailed(port, error));
+            return false;
+        }
+        break;
+    }
+    }
+    m_holder = next;
+    return true;
 }
 
 void Program::onSelectFile()
 {
-    const std::string path = janela.chooseImageFile();
+    const std::string path = m_janela.chooseImageFile();
     if (!isAscii(path)) {
-        janela.message(messages::kPathNotAscii);
+        m_janela.message(messages::kPathNotAscii);
         return;
     }
     if (path.empty()) {
-        janela.message(messages::kNoPathSelected);
+        m_janela.message(messages::kNoPathSelected);
         return;
     }
-    file_path = path;
-    janela.setText(keys::kFileField, path);
-    janela.setEnabled(keys::kLoadImage, true);
-    imgc.clear();
+    m_filePath = path;
+    m_janela.setText(Control::FileField, path);
+    m_janela.setControlEnabled(Control::LoadImage, true);
+    m_imgc.clear();
     // The buffer no longer holds a converted picture until this file is loaded.
-    janela.setEnabled(keys::kSendImage, false);
+    m_janela.setControlEnabled(Control::SendImage, false);
 }
 
 bool Program::portHeldForText() const
 {
     // After a text send the Modbus channel holds the port; after one whose
     // channel could not be opened, nobody does, though the operator is Connected.
-    const bool rawClosed = !arduino || !arduino->isOpen();
-    return c || (b && rawClosed);
-}
-
-void Program::takePortBack()
-{
-    closeModbus();
-    serialPortConnect(selectedPort(), arduino, m_ports, m_clock,
-                      [this](const std::string &text) { janela.message(text); });
+    return m_holder == PortHolder::Modbus || (m_connected && m_holder == PortHolder::Nobody);
 }
 
 bool Program::imageGenerator(const std::string &path)
 {
     GeneratedImage image = generateTransferImage(
-        path, [this](int row) { janela.setProgress(keys::kConversionBar, row); });
+        path, [this](int row) { m_janela.setProgress(Control::ConversionBar, row); });
     if (!image.ok) {
         if (image.wrongSize)
-            janela.setEnabled(keys::kLoadImage, false);
-        janela.message(image.error);
+            m_janela.setControlEnabled(Control::LoadImage, false);
+        m_janela.message(image.error);
         return false;
     }
-    imgc = std::move(image.bytes);
+    m_imgc = std::move(image.bytes);
     return true;
 }
 
 bool Program::writeStartOfImage()
 {
-    const bool ok = writeStartCommand(arduino.get());
+    const bool ok = writeStartCommand(m_arduino.get());
     if (!ok)
         linkLost();
-    janela.setProgress(keys::kUploadBar, 0);
-    janela.setText(keys::kPercent, "0 %");
+    m_janela.setProgress(Control::UploadBar, 0);
+    m_janela.setText(Control::Percent, "0 %");
     return ok;
 }
 
 void Program::onLoad()
 {
+    // The port comes back to the raw channel; a failure is told and the
+    // start-of-image command then fails into the link-lost reaction.
     if (portHeldForText())
-        takePortBack();
-    const bool ok = imageGenerator(file_path);
+        handPortTo(PortHolder::Raw);
+    const bool ok = imageGenerator(m_filePath);
     if (ok)
-        janela.showImage(file_path);
-    janela.setEnabled(keys::kLoadImage, false);
+        m_janela.showImage(m_filePath);
+    m_janela.setControlEnabled(Control::LoadImage, false);
     if (ok) {
-        janela.setEnabled(keys::kSendImage, true);
+        m_janela.setControlEnabled(Control::SendImage, true);
         writeStartOfImage();
     }
 }
@@ -207,48 +259,36 @@ void Program::onUpload()
     bool ready = true;
     if (portHeldForText()) {
         // A text send took the port: hand it back and announce the picture again.
-        takePortBack();
+        handPortTo(PortHolder::Raw);
         ready = writeStartOfImage();
     }
     if (ready) {
-        const bool sent =
-            sendBytes(imgc, arduino.get(), m_clock, [this](int blocks, const std::string &percent) {
-                janela.setProgress(keys::kUploadBar, blocks);
-                janela.setText(keys::kPercent, percent);
-            });
+        const bool sent = sendBytes(m_imgc, m_arduino.get(), m_clock,
+                                    [this](int blocks, const std::string &percent) {
+                                        m_janela.setProgress(Control::UploadBar, blocks);
+                                        m_janela.setText(Control::Percent, percent);
+                                    });
         if (!sent)
             linkLost();
     }
-    janela.setEnabled(keys::kSendImage, false);
-    janela.setEnabled(keys::kLoadImage, true);
-    janela.setProgress(keys::kConversionBar, 0);
+    m_janela.setControlEnabled(Control::SendImage, false);
+    m_janela.setControlEnabled(Control::LoadImage, true);
+    m_janela.setProgress(Control::ConversionBar, 0);
 }
 
 void Program::onSendText()
 {
     TextRegisters registers{};
     std::string unsupported;
-    if (!textRegisters(janela.text(keys::kLine1), janela.text(keys::kLine2), &registers,
+    if (!textRegisters(m_janela.text(Control::Line1), m_janela.text(Control::Line2), &registers,
                        &unsupported)) {
-        janela.message(messages::unsupportedCharacters(unsupported));
+        m_janela.message(messages::unsupportedCharacters(unsupported));
         return;
     }
-    if (arduino && arduino->isOpen()) {
-        // Whatever is still on its way out must leave before the port changes hands.
-        arduino->drain();
-        arduino->close();
-    }
-    if (!c) {
-        const std::string port = selectedPort();
-        std::string error;
-        client = m_modbus.open(port, &error);
-        if (!client) {
-            janela.message(messages::modbusOpenFailed(port, error));
-            return;
-        }
-    }
-    c = true;
+    // A second send reuses the Modbus channel that holds the port.
+    if (m_holder != PortHolder::Modbus && !handPortTo(PortHolder::Modbus))
+        return;
     std::string failure;
-    if (!sendTextRegisters(*client, registers, m_clock, &failure))
-        janela.message(failure);
+    if (!sendTextRegisters(*m_client, registers, m_clock, &failure))
+        m_janela.message(failure);
 }

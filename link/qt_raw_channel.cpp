@@ -1,6 +1,6 @@
-#include "link/qt_raw_channel.h"
+#include "qt_raw_channel.h"
 
-#include "link/protocol.h"
+#include "protocol.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/raw_channel.h"
+#include "raw_channel.h"
 
 #include <QSerialPort>
 

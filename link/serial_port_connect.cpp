@@ -1,14 +1,11 @@
-#include "link/serial_port_connect.h"
+#include "serial_port_connect.h"
+
+#include "serial_messages.h"
 
 namespace {
 constexpr int kAttempts = 4;
 constexpr auto kRetryPause = std::chrono::seconds(1);
 } // namespace
-
-std::string connectFailedMessage(const std::string &port)
-{
-    return "Não foi possível conectar a porta " + port;
-}
 
 bool serialPortConnect(const std::string &port, std::unique_ptr<RawChannel> &arduino,
                        PortOpener &opener, Clock &clock, const MessageSink &message)
@@ -21,6 +18,6 @@ bool serialPortConnect(const std::string &port, std::unique_ptr<RawChannel> &ard
         }
         clock.pause(kRetryPause);
     }
-    message(connectFailedMessage(port));
+    message(messages::connectFailed(port));
     return false;
 }

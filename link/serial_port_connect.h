@@ -1,7 +1,7 @@
 #pragma once
 
-#include "link/clock.h"
-#include "link/raw_channel.h"
+#include "clock.h"
+#include "raw_channel.h"
 
 #include <functional>
 #include <memory>
@@ -14,5 +14,3 @@ using MessageSink = std::function<void(const std::string &text)>;
 // operator is told and arduino is left as it was.
 bool serialPortConnect(const std::string &port, std::unique_ptr<RawChannel> &arduino,
                        PortOpener &opener, Clock &clock, const MessageSink &message);
-
-std::string connectFailedMessage(const std::string &port);

@@ -1,7 +1,7 @@
-#include "text/libmodbus_channel.h"
+#include "libmodbus_channel.h"
 
-#include "link/protocol.h"
-#include "text/messages.h"
+#include "protocol.h"
+#include "text_messages.h"
 
 #include <cerrno>
 #include <chrono>

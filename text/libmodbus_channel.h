@@ -1,6 +1,6 @@
 #pragma once
 
-#include "text/modbus_channel.h"
+#include "modbus_channel.h"
 
 #include <functional>
 #include <modbus.h>

@@ -1,7 +1,7 @@
-#include "text/text_send.h"
+#include "text_send.h"
 
-#include "link/protocol.h"
-#include "text/messages.h"
+#include "protocol.h"
+#include "text_messages.h"
 
 #include <chrono>
 #include <vector>

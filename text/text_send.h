@@ -1,8 +1,8 @@
 #pragma once
 
-#include "link/clock.h"
-#include "text/modbus_channel.h"
-#include "text/register_block.h"
+#include "clock.h"
+#include "modbus_channel.h"
+#include "register_block.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
-#include "window/control_column.h"
+#include "control_column.h"
 
-#include "link/protocol.h"
-#include "window/keys.h"
-#include "window/layout_helpers.h"
+#include "controls.h"
+#include "layout_helpers.h"
+#include "protocol.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -33,10 +33,16 @@ QLabel *spacer(QWidget *parent, int cells)
     return label;
 }
 
-QPushButton *button(QWidget *parent, const char *key, const QString &text, int cells, bool enabled)
+// The control's key becomes its objectName, by which the window finds it again.
+void setKey(QWidget *widget, Control control)
 {
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(key));
+    widget->setObjectName(QLatin1String(keyOf(control)));
+}
+
+QPushButton *button(QWidget *parent, Control control, int cells, bool enabled)
+{
+    auto *b = new QPushButton(QString::fromUtf8(labelOf(control)), parent);
+    setKey(b, control);
     b->setAutoDefault(false);
     if (cells > 0)
         setCellWidth(b, cells);
@@ -44,18 +50,18 @@ QPushButton *button(QWidget *parent, const char *key, const QString &text, int c
     return b;
 }
 
-QLineEdit *lineEdit(QWidget *parent, const char *key, int cells)
+QLineEdit *lineEdit(QWidget *parent, Control control, int cells)
 {
     auto *edit = new QLineEdit(parent);
-    edit->setObjectName(QLatin1String(key));
+    setKey(edit, control);
     setCellWidth(edit, cells);
     return edit;
 }
 
-QProgressBar *progressBar(QWidget *parent, const char *key, int maximum)
+QProgressBar *progressBar(QWidget *parent, Control control, int maximum)
 {
     auto *bar = new QProgressBar(parent);
-    bar->setObjectName(QLatin1String(key));
+    setKey(bar, control);
     bar->setRange(0, maximum);
     bar->setValue(0);
     bar->setTextVisible(false);
@@ -67,7 +73,7 @@ QProgressBar *progressBar(QWidget *parent, const char *key, int maximum)
 QComboBox *portSelector(QWidget *parent, const QStringList &ports)
 {
     auto *combo = new QComboBox(parent);
-    combo->setObjectName(QLatin1String(keys::kPortSelector));
+    setKey(combo, Control::PortSelector);
     // Typed paths (a virtual line, a by-id link) are used as typed, not added to the list.
     combo->setEditable(true);
     combo->setInsertPolicy(QComboBox::NoInsert);
@@ -85,10 +91,8 @@ void addPortRow(QVBoxLayout *column, QWidget *parent, const QStringList &ports)
     auto *row = addRow(column);
     addPadded(row, spacer(parent, 2), kDefaultPadding);
     addPadded(row, portSelector(parent, ports), {45, 5, 1, 10}, 1);
-    addPadded(row, button(parent, keys::kRefresh, QStringLiteral("Atualizar"), 0, true),
-              {5, 5, 1, 10});
-    addPadded(row, button(parent, keys::kConnect, QStringLiteral("Conectar"), 10, true),
-              {5, 5, 1, 10});
+    addPadded(row, button(parent, Control::Refresh, 0, true), {5, 5, 1, 10});
+    addPadded(row, button(parent, Control::Connect, 10, true), {5, 5, 1, 10});
     addPadded(row, spacer(parent, 0), kDefaultPadding);
     row->addStretch();
 }
@@ -96,34 +100,29 @@ void addPortRow(QVBoxLayout *column, QWidget *parent, const QStringList &ports)
 void addFileRows(QVBoxLayout *column, QWidget *parent)
 {
     auto *fileRow = addRow(column);
-    auto *field = lineEdit(parent, keys::kFileField, 48);
+    auto *field = lineEdit(parent, Control::FileField, 48);
     field->setReadOnly(true);
     addPadded(fileRow, field, {5, 5, 20, 20});
-    addPadded(fileRow, button(parent, keys::kChooseFile, QStringLiteral("..."), 0, false),
-              kDefaultPadding);
+    addPadded(fileRow, button(parent, Control::ChooseFile, 0, false), kDefaultPadding);
     fileRow->addStretch();
 
     auto *imageRow = addRow(column);
     addPadded(imageRow, spacer(parent, 1), kDefaultPadding);
-    addPadded(imageRow,
-              button(parent, keys::kLoadImage, QString::fromUtf8(keys::kLoadImage), 14, false),
-              {45, 15, 1, 15});
-    addPadded(imageRow,
-              button(parent, keys::kSendImage, QStringLiteral("Enviar Imagem"), 14, false),
-              {5, 15, 1, 15});
+    addPadded(imageRow, button(parent, Control::LoadImage, 14, false), {45, 15, 1, 15});
+    addPadded(imageRow, button(parent, Control::SendImage, 14, false), {5, 15, 1, 15});
     imageRow->addStretch();
 }
 
 void addProgressRows(QVBoxLayout *column, QWidget *parent)
 {
-    addPadded(addRow(column), progressBar(parent, keys::kConversionBar, kConversionRows),
+    addPadded(addRow(column), progressBar(parent, Control::ConversionBar, kConversionRows),
               kDefaultPadding, 1);
-    addPadded(addRow(column), progressBar(parent, keys::kUploadBar, kUploadBlocks), kDefaultPadding,
-              1);
+    addPadded(addRow(column), progressBar(parent, Control::UploadBar, kUploadBlocks),
+              kDefaultPadding, 1);
 
     auto *percentRow = addRow(column);
     auto *percent = new QLabel(parent);
-    percent->setObjectName(QLatin1String(keys::kPercent));
+    setKey(percent, Control::Percent);
     // Empty until an upload; keeps its row so the rows below don't move.
     percent->setMinimumHeight(QFontMetrics(percent->font()).height());
     addPadded(percentRow, percent, kDefaultPadding);
@@ -139,7 +138,7 @@ void addTextRows(QVBoxLayout *column, QWidget *parent)
     addPadded(captionRow, caption, kDefaultPadding);
     captionRow->addStretch();
 
-    for (const char *key : {keys::kLine1, keys::kLine2}) {
+    for (Control key : {Control::Line1, Control::Line2}) {
         auto *row = addRow(column);
         auto *edit = lineEdit(parent, key, 55);
         edit->setEnabled(false);
@@ -148,8 +147,7 @@ void addTextRows(QVBoxLayout *column, QWidget *parent)
     }
 
     auto *sendRow = addRow(column);
-    addPadded(sendRow, button(parent, keys::kSendText, QStringLiteral("Enviar"), 14, false),
-              {135, 15, 1, 15});
+    addPadded(sendRow, button(parent, Control::SendText, 14, false), {135, 15, 1, 15});
     sendRow->addStretch();
 }
 

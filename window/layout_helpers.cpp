@@ -1,4 +1,4 @@
-#include "window/layout_helpers.h"
+#include "layout_helpers.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

@@ -1,9 +1,9 @@
-#include "window/main_window.h"
+#include "main_window.h"
 
-#include "window/control_column.h"
-#include "window/input_blocker.h"
-#include "window/keys.h"
-#include "window/preview_panel.h"
+#include "control_column.h"
+#include "controls.h"
+#include "input_blocker.h"
+#include "preview_panel.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>
@@ -66,26 +66,27 @@ MainWindow::MainWindow(const std::vector<std::string> &ports, QWidget *parent)
     layout->addWidget(previewColumn(this), 1);
     resize(910, 380);
 
-    const QList<QWidget *> children = findChildren<QWidget *>();
-    for (QWidget *child : children) {
-        if (!child->objectName().isEmpty())
-            m_controls.insert(child->objectName(), child);
+    for (const ControlName &name : kControls) {
+        QWidget *widget = findChild<QWidget *>(QLatin1String(name.key));
+        if (widget == nullptr)
+            qFatal("The window has no control with the key %s", name.key);
+        m_controls[std::size_t(name.control)] = widget;
     }
     connectEvents();
 }
 
 void MainWindow::connectEvents()
 {
-    for (const char *key : {keys::kRefresh, keys::kConnect, keys::kChooseFile, keys::kLoadImage,
-                            keys::kSendImage, keys::kSendText}) {
+    for (Control key : {Control::Refresh, Control::Connect, Control::ChooseFile, Control::LoadImage,
+                        Control::SendImage, Control::SendText}) {
         auto *button = qobject_cast<QAbstractButton *>(control(key));
         connect(button, &QAbstractButton::clicked, this, [this, key] { emitEvent(key); });
     }
-    auto *selector = qobject_cast<QComboBox *>(control(keys::kPortSelector));
-    connect(selector, &QComboBox::activated, this, [this] { emitEvent(keys::kPortSelector); });
+    auto *selector = qobject_cast<QComboBox *>(control(Control::PortSelector));
+    connect(selector, &QComboBox::activated, this, [this] { emitEvent(Control::PortSelector); });
     // textEdited comes after the field holds its new text, and only for the
     // operator's edits, never for setText.
-    for (const char *key : {keys::kLine1, keys::kLine2}) {
+    for (Control key : {Control::Line1, Control::Line2}) {
         auto *edit = qobject_cast<QLineEdit *>(control(key));
         connect(edit, &QLineEdit::textEdited, this, [this, key] { emitEvent(key); });
     }
@@ -96,13 +97,24 @@ void MainWindow::setEventHandler(EventHandler handler)
     m_handler = std::move(handler);
 }
 
-void MainWindow::emitEvent(const char *key)
+void MainWindow::setCloseHandler(CloseHandler handler)
 {
-    if (!m_handler || m_busy)
+    m_closeHandler = std::move(handler);
+}
+
+void MainWindow::emitEvent(Control key)
+{
+    if (m_handler)
+        runHandler([this, key] { m_handler(key); });
+}
+
+void MainWindow::runHandler(const std::function<void()> &handler)
+{
+    if (m_busy)
         return;
     m_busy = true;
     m_blocker->engage();
-    m_handler(key);
+    handler();
     m_blocker->release();
     m_busy = false;
 
@@ -125,25 +137,17 @@ void MainWindow::closeEvent(QCloseEvent *event)
         return;
     }
     m_closeReported = true;
-    emitEvent(keys::kWindowClosed);
+    if (m_closeHandler)
+        runHandler(m_closeHandler);
     event->accept();
 }
 
-QWidget *MainWindow::control(const std::string &key) const
+void MainWindow::setControlEnabled(Control key, bool enabled)
 {
-    QWidget *widget = m_controls.value(fromUtf8(key));
-    if (widget == nullptr)
-        qWarning("No control with the key %s", key.c_str());
-    return widget;
+    control(key)->setEnabled(enabled);
 }
 
-void MainWindow::setEnabled(const std::string &key, bool enabled)
-{
-    if (QWidget *widget = control(key))
-        widget->setEnabled(enabled);
-}
-
-void MainWindow::setText(const std::string &key, const std::string &text)
+void MainWindow::setText(Control key, const std::string &text)
 {
     QWidget *widget = control(key);
     if (auto *button = qobject_cast<QAbstractButton *>(widget))
@@ -154,9 +158,11 @@ void MainWindow::setText(const std::string &key, const std::string &text)
         edit->setText(fromUtf8(text));
     else if (auto *combo = qobject_cast<QComboBox *>(widget))
         combo->setCurrentText(fromUtf8(text));
+    else
+        qWarning("The control %s has no text to set", keyOf(key));
 }
 
-std::string MainWindow::text(const std::string &key) const
+std::string MainWindow::text(Control key) const
 {
     QWidget *widget = control(key);
     if (auto *button = qobject_cast<QAbstractButton *>(widget))
@@ -170,7 +176,7 @@ std::string MainWindow::text(const std::string &key) const
     return {};
 }
 
-void MainWindow::setProgress(const std::string &key, int value)
+void MainWindow::setProgress(Control key, int value)
 {
     auto *bar = qobject_cast<QProgressBar *>(control(key));
     if (bar == nullptr)
@@ -182,7 +188,7 @@ void MainWindow::setProgress(const std::string &key, int value)
 
 void MainWindow::setPorts(const std::vector<std::string> &ports)
 {
-    auto *combo = qobject_cast<QComboBox *>(control(keys::kPortSelector));
+    auto *combo = qobject_cast<QComboBox *>(control(Control::PortSelector));
     const QString current = combo->currentText();
     combo->clear();
     combo->addItems(toStringList(ports));
@@ -200,7 +206,7 @@ void MainWindow::showImage(const std::string &path)
     QPixmap picture;
     if (!picture.load(fromUtf8(path)))
         return;
-    if (auto *view = qobject_cast<QLabel *>(control(keys::kImageView)))
+    if (auto *view = qobject_cast<QLabel *>(control(Control::ImageView)))
         view->setPixmap(picture);
 }
 

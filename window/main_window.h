@@ -1,10 +1,10 @@
 #pragma once
 
-#include "window/ui.h"
+#include "ui.h"
 
-#include <QHash>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,24 +12,25 @@
 class InputBlocker;
 
 // The program's one window: the operator's controls on the left, the display
-// preview on the right. Each click, port choice, edit of a text line and the
-// closing of the window is handed to the event handler as its key; the window
-// takes no operator input until the handler has returned.
+// preview on the right. Each click, port choice and edit of a text line is
+// handed to the event handler as its control, the closing of the window to the
+// close handler; the window takes no operator input until a handler has returned.
 class MainWindow : public QWidget, public Ui {
     Q_OBJECT
 
 public:
-    using EventHandler = std::function<void(const std::string &key)>;
+    using EventHandler = std::function<void(Control control)>;
+    using CloseHandler = std::function<void()>;
 
     explicit MainWindow(const std::vector<std::string> &ports, QWidget *parent = nullptr);
 
     void setEventHandler(EventHandler handler);
+    void setCloseHandler(CloseHandler handler);
 
-    using QWidget::setEnabled;
-    void setEnabled(const std::string &key, bool enabled) override;
-    void setText(const std::string &key, const std::string &text) override;
-    std::string text(const std::string &key) const override;
-    void setProgress(const std::string &key, int value) override;
+    void setControlEnabled(Control control, bool enabled) override;
+    void setText(Control control, const std::string &text) override;
+    std::string text(Control control) const override;
+    void setProgress(Control bar, int value) override;
     void setPorts(const std::vector<std::string> &ports) override;
     void showImage(const std::string &path) override;
     void message(const std::string &text) override;
@@ -40,11 +41,14 @@ protected:
 
 private:
     void connectEvents();
-    void emitEvent(const char *key);
-    QWidget *control(const std::string &key) const;
+    void emitEvent(Control key);
+    // Runs one handler with the window's input held back.
+    void runHandler(const std::function<void()> &handler);
+    QWidget *control(Control control) const { return m_controls[std::size_t(control)]; }
 
-    QHash<QString, QWidget *> m_controls;
+    std::array<QWidget *, kControls.size()> m_controls{};
     EventHandler m_handler;
+    CloseHandler m_closeHandler;
     InputBlocker *m_blocker;
     bool m_busy = false;
     bool m_closePending = false;

@@ -1,4 +1,4 @@
-#include "window/painting_clock.h"
+#include "painting_clock.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/clock.h"
+#include "clock.h"
 
 // Pauses on the window's thread while the window goes on painting: the
 // handlers' pauses must not freeze the progress bars or the screen.

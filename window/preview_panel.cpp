@@ -1,7 +1,8 @@
-#include "window/preview_panel.h"
+#include "preview_panel.h"
 
-#include "window/keys.h"
-#include "window/layout_helpers.h"
+#include "controls.h"
+#include "layout_helpers.h"
+#include "protocol.h"
 
 #include <QBoxLayout>
 #include <QFrame>
@@ -12,9 +13,6 @@ namespace {
 const QColor kBlack(0x00, 0x00, 0x00);
 const QColor kWhite(0xff, 0xff, 0xff);
 const QColor kStatusYellow(0xff, 0xd9, 0x00);
-
-constexpr int kImageWidth = 342;
-constexpr int kImageHeight = 134;
 
 void paint(QWidget *widget, const QColor &foreground)
 {
@@ -55,9 +53,9 @@ void addLeftPacked(QVBoxLayout *column, QWidget *text, Padding padding)
     row->addStretch();
 }
 
-QLabel *keyed(QLabel *label, const char *key)
+QLabel *keyed(QLabel *label, Control control)
 {
-    label->setObjectName(QLatin1String(key));
+    label->setObjectName(QLatin1String(keyOf(control)));
     return label;
 }
 
@@ -87,18 +85,18 @@ QFrame *buildPreviewPanel(QWidget *parent)
     addLine(column, frame, {0, 0, 3, 0});
 
     auto *image = new QLabel(frame);
-    image->setObjectName(QLatin1String(keys::kImageView));
-    image->setFixedSize(kImageWidth, kImageHeight);
+    keyed(image, Control::ImageView);
+    image->setFixedSize(protocol::kImageWidth, protocol::kImageHeight);
     image->setAlignment(Qt::AlignCenter);
     paint(image, kWhite);
     addLeftPacked(column, image, {60, 5, 30, 0});
 
-    addLeftPacked(column,
-                  keyed(label(frame, QString(), 31, kWhite, Qt::AlignHCenter), keys::kPreviewLine1),
-                  {59, 5, 12, 0});
-    addLeftPacked(column,
-                  keyed(label(frame, QString(), 31, kWhite, Qt::AlignHCenter), keys::kPreviewLine2),
-                  {59, 5, 4, 0});
+    addLeftPacked(
+        column, keyed(label(frame, QString(), 31, kWhite, Qt::AlignHCenter), Control::PreviewLine1),
+        {59, 5, 12, 0});
+    addLeftPacked(
+        column, keyed(label(frame, QString(), 31, kWhite, Qt::AlignHCenter), Control::PreviewLine2),
+        {59, 5, 4, 0});
 
     addLine(column, frame, {0, 0, 23, 0});
 

@@ -1,4 +1,4 @@
-#include "image/conversion.h"
+#include "conversion.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "image/image_generator.h"
+#include "image_generator.h"
 
-#include "image/messages.h"
-#include "tests/image/png_fixture.h"
+#include "image_messages.h"
+#include "png_fixture.h"
 
 #include <gtest/gtest.h>
 

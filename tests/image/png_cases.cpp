@@ -1,6 +1,6 @@
-#include "tests/image/png_cases.h"
+#include "png_cases.h"
 
-#include "tests/image/png_fixture.h"
+#include "png_fixture.h"
 
 #include <cstdio>
 #include <random>

@@ -1,7 +1,7 @@
-#include "image/png_decoder.h"
+#include "png_decoder.h"
 
-#include "tests/image/png_cases.h"
-#include "tests/image/png_fixture.h"
+#include "png_cases.h"
+#include "png_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +64,7 @@ struct Golden {
 };
 
 const Golden kGolden[] = {
-#include "tests/image/png_decoder_golden.inc"
+#include "png_decoder_golden.inc"
 };
 
 const char *goldenOutcome(const std::string &name)

@@ -1,4 +1,4 @@
-#include "tests/image/png_fixture.h"
+#include "png_fixture.h"
 
 #include <zlib.h>
 

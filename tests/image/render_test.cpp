@@ -1,9 +1,9 @@
-#include "image/render.h"
+#include "render.h"
 
-#include "image/conversion.h"
-#include "image/messages.h"
-#include "image/png_decoder.h"
-#include "tests/image/png_fixture.h"
+#include "conversion.h"
+#include "image_messages.h"
+#include "png_decoder.h"
+#include "png_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "image/upload.h"
+#include "upload.h"
 
-#include "image/start_command.h"
+#include "start_command.h"
 
 #include <gtest/gtest.h>
 

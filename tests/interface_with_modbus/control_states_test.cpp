@@ -1,4 +1,4 @@
-#include "tests/interface_with_modbus/program_fixture.h"
+#include "program_fixture.h"
 
 #include <functional>
 
@@ -29,14 +29,14 @@ void check(const StateCase &c)
     SCOPED_TRACE(c.name);
     ProgramHarness h;
     c.reach(h);
-    const char *keysInOrder[] = {keys::kPortSelector, keys::kRefresh,   keys::kChooseFile,
-                                 keys::kLoadImage,    keys::kSendImage, keys::kLine1,
-                                 keys::kLine2,        keys::kSendText};
+    const Control keysInOrder[] = {Control::PortSelector, Control::Refresh,   Control::ChooseFile,
+                                   Control::LoadImage,    Control::SendImage, Control::Line1,
+                                   Control::Line2,        Control::SendText};
     for (std::size_t i = 0; i < 8; ++i)
-        EXPECT_EQ(h.enabled(keysInOrder[i]), c.enabled[i]) << keysInOrder[i];
-    EXPECT_EQ(h.window.text(keys::kConnect), c.connectLabel);
-    EXPECT_EQ(h.program.arduino != nullptr && h.program.arduino->isOpen(), c.rawOpen);
-    EXPECT_EQ(h.program.b, c.connected);
+        EXPECT_EQ(h.enabled(keysInOrder[i]), c.enabled[i]) << keyOf(keysInOrder[i]);
+    EXPECT_EQ(h.window.text(Control::Connect), c.connectLabel);
+    EXPECT_EQ(h.program.arduino() != nullptr && h.program.arduino()->isOpen(), c.rawOpen);
+    EXPECT_EQ(h.program.b(), c.connected);
 }
 
 TEST(ControlStates, StartConnectedDisconnectedAndLinkLost)
@@ -67,7 +67,7 @@ TEST(ControlStates, StartConnectedDisconnectedAndLinkLost)
          [](ProgramHarness &h) {
              h.connect();
              h.chooseAndLoad(h.writePicture("a.png"));
-             h.click(keys::kConnect);
+             h.click(Control::Connect);
          },
          {on, on, off, off, off, off, off, off},
          "Conectar",

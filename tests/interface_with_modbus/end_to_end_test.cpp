@@ -1,12 +1,12 @@
 // The real program, driven through its widgets, against the display emulator
 // on a pseudo-terminal.
-#include "image/image_generator.h"
-#include "interface_with_modbus/application.h"
-#include "link/protocol.h"
-#include "tests/support/emulator_process.h"
-#include "tests/support/pty_pair.h"
-#include "tools/display-emulator/screen_render.h"
-#include "window/keys.h"
+#include "application.h"
+#include "controls.h"
+#include "emulator_process.h"
+#include "image_generator.h"
+#include "protocol.h"
+#include "pty_pair.h"
+#include "screen_render.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -69,19 +69,19 @@ class EndToEnd : public testing::Test {
 protected:
     EndToEnd() { app.window().show(); }
 
-    template <class T> T *control(const char *key)
+    template <class T> T *control(Control key)
     {
-        auto *widget = app.window().findChild<T *>(QString::fromUtf8(key));
-        EXPECT_NE(widget, nullptr) << key;
+        auto *widget = app.window().findChild<T *>(QString::fromUtf8(keyOf(key)));
+        EXPECT_NE(widget, nullptr) << keyOf(key);
         return widget;
     }
-    void press(const char *key)
+    void press(Control key)
     {
         auto *button = control<QPushButton>(key);
-        ASSERT_TRUE(button->isEnabled()) << key;
+        ASSERT_TRUE(button->isEnabled()) << keyOf(key);
         QTest::mouseClick(button, Qt::LeftButton);
     }
-    void typeInto(const char *key, const QString &text)
+    void typeInto(Control key, const QString &text)
     {
         QWidget *target = control<QWidget>(key);
         if (auto *combo = qobject_cast<QComboBox *>(target)) {
@@ -126,17 +126,17 @@ protected:
     }
     void connectTo(const std::string &port)
     {
-        typeInto(keys::kPortSelector, QString::fromStdString(port));
-        press(keys::kConnect);
-        ASSERT_EQ(control<QPushButton>(keys::kConnect)->text(), QStringLiteral("Desconectar"))
+        typeInto(Control::PortSelector, QString::fromStdString(port));
+        press(Control::Connect);
+        ASSERT_EQ(control<QPushButton>(Control::Connect)->text(), QStringLiteral("Desconectar"))
             << (answerer.messages.empty() ? "" : answerer.messages.back());
     }
     void chooseAndLoad(const std::string &path)
     {
         answerer.queueFile(path);
-        press(keys::kChooseFile);
-        ASSERT_EQ(control<QLineEdit>(keys::kFileField)->text().toStdString(), path);
-        press(keys::kLoadImage);
+        press(Control::ChooseFile);
+        ASSERT_EQ(control<QLineEdit>(Control::FileField)->text().toStdString(), path);
+        press(Control::LoadImage);
     }
 
     // The program's window with the device's screen beside it, for the README.
@@ -171,15 +171,15 @@ TEST_F(EndToEnd, PictureAndTextReachTheDeviceScreen)
     connectTo(port);
     chooseAndLoad(writePicture("first.png", 0));
     ASSERT_TRUE(emulator.waitForLog("command image-mode=", 10s)) << emulator.log();
-    press(keys::kSendImage);
-    EXPECT_EQ(control<QProgressBar>(keys::kUploadBar)->value(), 106);
+    press(Control::SendImage);
+    EXPECT_EQ(control<QProgressBar>(Control::UploadBar)->value(), 106);
     ASSERT_TRUE(emulator.waitForLog("image complete 46852 bytes", 10s)) << emulator.log();
-    const std::vector<std::uint8_t> converted = app.program().imgc;
+    const std::vector<std::uint8_t> converted = app.program().imgc();
 
-    typeInto(keys::kLine1, QStringLiteral("Olá, operador"));
-    typeInto(keys::kLine2, QStringLiteral("Linha 2: ç"));
-    EXPECT_EQ(app.window().text(keys::kPreviewLine1), "Olá, operador");
-    press(keys::kSendText);
+    typeInto(Control::Line1, QStringLiteral("Olá, operador"));
+    typeInto(Control::Line2, QStringLiteral("Linha 2: ç"));
+    EXPECT_EQ(app.window().text(Control::PreviewLine1), "Olá, operador");
+    press(Control::SendText);
 
     EXPECT_TRUE(
         snapshotBecomes(emulator, renderScreen(converted, "Olá, operador", "Linha 2: ç"), 10s))
@@ -190,9 +190,9 @@ TEST_F(EndToEnd, PictureAndTextReachTheDeviceScreen)
 
     // The port goes back to the raw channel for the next picture.
     chooseAndLoad(writePicture("second.png", 1));
-    press(keys::kSendImage);
+    press(Control::SendImage);
     EXPECT_TRUE(snapshotBecomes(
-        emulator, renderScreen(app.program().imgc, "Olá, operador", "Linha 2: ç"), 10s))
+        emulator, renderScreen(app.program().imgc(), "Olá, operador", "Linha 2: ç"), 10s))
         << emulator.log();
     EXPECT_TRUE(answerer.messages.empty()) << answerer.messages.front();
 }
@@ -205,20 +205,20 @@ TEST_F(EndToEnd, APulledLineMidUploadLeavesThePreviousPicture)
 
     connectTo(line.programEnd());
     chooseAndLoad(writePicture("first.png", 0));
-    press(keys::kSendImage);
-    const QImage first = renderScreen(app.program().imgc, "", "");
+    press(Control::SendImage);
+    const QImage first = renderScreen(app.program().imgc(), "", "");
     ASSERT_TRUE(snapshotBecomes(emulator, first, 10s)) << emulator.log();
 
     chooseAndLoad(writePicture("second.png", 1));
-    auto *bar = control<QProgressBar>(keys::kUploadBar);
+    auto *bar = control<QProgressBar>(Control::UploadBar);
     QObject::connect(bar, &QProgressBar::valueChanged, [&line](int blocks) {
         if (blocks == 20)
             line.stop(); // the cable comes out a fifth of the way through
     });
-    press(keys::kSendImage);
+    press(Control::SendImage);
 
     EXPECT_EQ(answerer.messages, std::vector<std::string>{"Porta desconectada."});
-    EXPECT_EQ(control<QPushButton>(keys::kConnect)->text(), QStringLiteral("Conectar"));
+    EXPECT_EQ(control<QPushButton>(Control::Connect)->text(), QStringLiteral("Conectar"));
     EXPECT_LT(bar->value(), 106);
     QTest::qWait(300);
     EXPECT_TRUE(snapshotBecomes(emulator, first, 1s)) << emulator.log();
@@ -240,7 +240,7 @@ TEST_F(EndToEnd, AFileChangedWhileItLoadsIsConvertedAsItWasRead)
     const GeneratedImage expected = generateTransferImage(first);
     ASSERT_TRUE(expected.ok);
 
-    auto *bar = control<QProgressBar>(keys::kConversionBar);
+    auto *bar = control<QProgressBar>(Control::ConversionBar);
     bool replaced = false;
     QObject::connect(bar, &QProgressBar::valueChanged, [&](int row) {
         if (row != 60 || replaced)
@@ -250,8 +250,8 @@ TEST_F(EndToEnd, AFileChangedWhileItLoadsIsConvertedAsItWasRead)
     });
     chooseAndLoad(path);
     ASSERT_TRUE(replaced);
-    EXPECT_EQ(app.program().imgc, expected.bytes);
-    press(keys::kSendImage);
+    EXPECT_EQ(app.program().imgc(), expected.bytes);
+    press(Control::SendImage);
     EXPECT_TRUE(snapshotBecomes(emulator, renderScreen(expected.bytes, "", ""), 10s))
         << emulator.log();
     EXPECT_TRUE(answerer.messages.empty()) << answerer.messages.front();
@@ -276,14 +276,14 @@ TEST_F(EndToEnd, ATextSendToAFaultyDeviceIsReportedAndNothingIsShown)
         {"refusing", {"--exception", "4"}, "o dispositivo recusou o pedido"},
         {"pulled line", {"--drop-after", "1"}, ""},
     };
-    typeInto(keys::kLine1, QStringLiteral("Linha 1"));
+    typeInto(Control::Line1, QStringLiteral("Linha 1"));
     for (const DeviceFault &fault : faults) {
         SCOPED_TRACE(fault.name);
         EmulatorProcess emulator(DISPLAY_EMULATOR_PATH, fault.emulatorArgs);
         const std::string port = emulator.waitForPort(20s);
         ASSERT_FALSE(port.empty()) << emulator.log();
         connectTo(port);
-        press(keys::kSendText);
+        press(Control::SendText);
 
         ASSERT_EQ(answerer.messages.size(), 1u);
         EXPECT_NE(
@@ -292,11 +292,11 @@ TEST_F(EndToEnd, ATextSendToAFaultyDeviceIsReportedAndNothingIsShown)
             << answerer.messages[0];
         EXPECT_NE(answerer.messages[0].find(fault.reason), std::string::npos)
             << answerer.messages[0];
-        EXPECT_EQ(control<QPushButton>(keys::kConnect)->text(), QStringLiteral("Desconectar"));
-        EXPECT_TRUE(control<QPushButton>(keys::kSendText)->isEnabled());
+        EXPECT_EQ(control<QPushButton>(Control::Connect)->text(), QStringLiteral("Desconectar"));
+        EXPECT_TRUE(control<QPushButton>(Control::SendText)->isEnabled());
         EXPECT_EQ(emulator.log().find("text \""), std::string::npos) << emulator.log();
 
-        press(keys::kConnect); // disconnect, for the next device
+        press(Control::Connect); // disconnect, for the next device
         answerer.messages.clear();
     }
 }
@@ -321,20 +321,20 @@ TEST_F(EndToEnd, ALineThatFailsUnderThePictureRunsTheLinkLostReaction)
         chooseAndLoad(picture);
         // The command's eight bytes may all be out before the line goes.
         if (answerer.messages.empty())
-            press(keys::kSendImage);
+            press(Control::SendImage);
 
         EXPECT_EQ(answerer.messages, std::vector<std::string>{"Porta desconectada."});
-        EXPECT_EQ(control<QPushButton>(keys::kConnect)->text(), QStringLiteral("Conectar"));
-        EXPECT_TRUE(control<QComboBox>(keys::kPortSelector)->isEnabled());
-        EXPECT_FALSE(control<QPushButton>(keys::kSendImage)->isEnabled());
-        EXPECT_FALSE(app.program().b);
-        EXPECT_LT(control<QProgressBar>(keys::kUploadBar)->value(), 106);
+        EXPECT_EQ(control<QPushButton>(Control::Connect)->text(), QStringLiteral("Conectar"));
+        EXPECT_TRUE(control<QComboBox>(Control::PortSelector)->isEnabled());
+        EXPECT_FALSE(control<QPushButton>(Control::SendImage)->isEnabled());
+        EXPECT_FALSE(app.program().b());
+        EXPECT_LT(control<QProgressBar>(Control::UploadBar)->value(), 106);
         EXPECT_EQ(emulator.log().find("image complete"), std::string::npos) << emulator.log();
 
         // After a broken upload "Carregar Imagem" is offered again; with the
         // port closed, its start-of-image command fails the same way.
-        if (control<QPushButton>(keys::kLoadImage)->isEnabled()) {
-            press(keys::kLoadImage);
+        if (control<QPushButton>(Control::LoadImage)->isEnabled()) {
+            press(Control::LoadImage);
             EXPECT_EQ(answerer.messages,
                       (std::vector<std::string>{"Porta desconectada.", "Porta desconectada."}));
         }
@@ -351,9 +351,9 @@ TEST_F(EndToEnd, ADeviceAtTheLinesPaceGetsTheWholePicture)
     ASSERT_FALSE(port.empty()) << emulator.log();
     connectTo(port);
     chooseAndLoad(writePicture("first.png", 0));
-    press(keys::kSendImage);
-    EXPECT_EQ(control<QProgressBar>(keys::kUploadBar)->value(), 106);
-    EXPECT_TRUE(snapshotBecomes(emulator, renderScreen(app.program().imgc, "", ""), 10s))
+    press(Control::SendImage);
+    EXPECT_EQ(control<QProgressBar>(Control::UploadBar)->value(), 106);
+    EXPECT_TRUE(snapshotBecomes(emulator, renderScreen(app.program().imgc(), "", ""), 10s))
         << emulator.log();
     EXPECT_TRUE(answerer.messages.empty()) << answerer.messages.front();
 }

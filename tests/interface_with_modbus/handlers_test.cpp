@@ -1,6 +1,6 @@
-#include "image/start_command.h"
-#include "link/protocol.h"
-#include "tests/interface_with_modbus/program_fixture.h"
+#include "program_fixture.h"
+#include "protocol.h"
+#include "start_command.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -19,62 +19,62 @@ class Handlers : public ProgramFixture {};
 
 TEST_F(Handlers, ConnectWithAnEmptySelectorSaysSoAndChangesNothing)
 {
-    auto *selector = static_cast<QComboBox *>(control(keys::kPortSelector));
+    auto *selector = static_cast<QComboBox *>(control(Control::PortSelector));
     selector->setEditText(QStringLiteral("  "));
     const auto before = snapshot();
-    click(keys::kConnect);
+    click(Control::Connect);
     EXPECT_EQ(window.messages, std::vector<std::string>{"Nenhuma porta foi selecionada."});
     EXPECT_TRUE(opener.attempts.empty());
     EXPECT_EQ(snapshot(), before);
-    EXPECT_FALSE(program.b);
+    EXPECT_FALSE(program.b());
 }
 
 TEST_F(Handlers, AFailedConnectChangesNoControl)
 {
     opener.script = {false, false, false, false};
     const auto before = snapshot();
-    click(keys::kConnect);
+    click(Control::Connect);
     EXPECT_EQ(window.messages,
               std::vector<std::string>{"Não foi possível conectar a porta /dev/ttyUSB0"});
     EXPECT_EQ(clock.pauses, std::vector<microseconds>(4, seconds(1)));
     EXPECT_EQ(snapshot(), before);
-    EXPECT_FALSE(program.b);
+    EXPECT_FALSE(program.b());
 }
 
 TEST_F(Handlers, ConnectUsesTheTypedPath)
 {
-    auto *selector = static_cast<QComboBox *>(control(keys::kPortSelector));
+    auto *selector = static_cast<QComboBox *>(control(Control::PortSelector));
     selector->setEditText(QStringLiteral("/dev/serial/by-id/usb-display"));
-    click(keys::kConnect);
+    click(Control::Connect);
     EXPECT_EQ(opener.attempts, std::vector<std::string>{"/dev/serial/by-id/usb-display"});
 }
 
 TEST_F(Handlers, RefreshReplacesThePortsAndKeepsAListedEntry)
 {
-    auto *selector = static_cast<QComboBox *>(control(keys::kPortSelector));
+    auto *selector = static_cast<QComboBox *>(control(Control::PortSelector));
     selector->setCurrentIndex(1); // /dev/ttyUSB1, listed again after the refresh
-    click(keys::kRefresh);
+    click(Control::Refresh);
     ASSERT_EQ(selector->count(), 2);
     EXPECT_EQ(selector->itemText(0).toStdString(), "/dev/ttyUSB1");
     EXPECT_EQ(selector->itemText(1).toStdString(), "/dev/ttyACM0");
-    EXPECT_EQ(window.text(keys::kPortSelector), "/dev/ttyUSB1");
+    EXPECT_EQ(window.text(Control::PortSelector), "/dev/ttyUSB1");
 }
 
 TEST_F(Handlers, KeyPressesMirrorIntoThePreview)
 {
     connect();
-    auto *line1 = static_cast<QLineEdit *>(control(keys::kLine1));
-    auto *line2 = static_cast<QLineEdit *>(control(keys::kLine2));
+    auto *line1 = static_cast<QLineEdit *>(control(Control::Line1));
+    auto *line2 = static_cast<QLineEdit *>(control(Control::Line2));
     QTest::keyClicks(line1, QStringLiteral("Ol"));
-    EXPECT_EQ(window.text(keys::kPreviewLine1), "Ol");
+    EXPECT_EQ(window.text(Control::PreviewLine1), "Ol");
     QKeyEvent accented(QEvent::KeyPress, Qt::Key_Aacute, Qt::NoModifier, QStringLiteral("á"));
     QApplication::sendEvent(line1, &accented);
-    EXPECT_EQ(window.text(keys::kPreviewLine1), "Olá");
+    EXPECT_EQ(window.text(Control::PreviewLine1), "Olá");
     QTest::keyClick(line1, Qt::Key_Backspace);
-    EXPECT_EQ(window.text(keys::kPreviewLine1), "Ol");
+    EXPECT_EQ(window.text(Control::PreviewLine1), "Ol");
     QTest::keyClicks(line2, QStringLiteral("linha 2"));
-    EXPECT_EQ(window.text(keys::kPreviewLine2), "linha 2");
-    EXPECT_EQ(window.text(keys::kPreviewLine1), "Ol");
+    EXPECT_EQ(window.text(Control::PreviewLine2), "linha 2");
+    EXPECT_EQ(window.text(Control::PreviewLine1), "Ol");
 }
 
 TEST_F(Handlers, ClosingClosesTheRawChannelOnlyWhenConnected)
@@ -95,7 +95,7 @@ TEST_F(Handlers, FileChoiceRefusalsChangeNothing)
     connect();
     const std::string good = writePicture("good.png");
     chooseAndLoad(good);
-    const auto bufferBefore = program.imgc;
+    const auto bufferBefore = program.imgc();
     ASSERT_EQ(bufferBefore.size(), protocol::kTransferImageBytes);
 
     struct Case {
@@ -112,11 +112,11 @@ TEST_F(Handlers, FileChoiceRefusalsChangeNothing)
         window.messages.clear();
         const auto before = snapshot();
         window.answers.push_back(c.answer);
-        click(keys::kChooseFile);
+        click(Control::ChooseFile);
         EXPECT_EQ(window.messages, std::vector<std::string>{c.message});
         EXPECT_EQ(snapshot(), before);
-        EXPECT_EQ(program.file_path, good);
-        EXPECT_EQ(program.imgc, bufferBefore);
+        EXPECT_EQ(program.file_path(), good);
+        EXPECT_EQ(program.imgc(), bufferBefore);
     }
 }
 
@@ -124,51 +124,53 @@ TEST_F(Handlers, AcceptingAFileEmptiesTheBufferAndWithholdsTheUploadUntilLoaded)
 {
     connect();
     chooseAndLoad(writePicture("first.png"));
-    ASSERT_TRUE(enabled(keys::kSendImage));
+    ASSERT_TRUE(enabled(Control::SendImage));
 
     const std::string second = writePicture("second.png");
     window.answers.push_back(second);
-    click(keys::kChooseFile);
-    EXPECT_EQ(window.text(keys::kFileField), second);
-    EXPECT_EQ(program.file_path, second);
-    EXPECT_TRUE(program.imgc.empty());
-    EXPECT_TRUE(enabled(keys::kLoadImage));
-    EXPECT_FALSE(enabled(keys::kSendImage)) << "an upload from an empty buffer would drop the link";
-    EXPECT_TRUE(program.b);
+    click(Control::ChooseFile);
+    EXPECT_EQ(window.text(Control::FileField), second);
+    EXPECT_EQ(program.file_path(), second);
+    EXPECT_TRUE(program.imgc().empty());
+    EXPECT_TRUE(enabled(Control::LoadImage));
+    EXPECT_FALSE(enabled(Control::SendImage))
+        << "an upload from an empty buffer would drop the link";
+    EXPECT_TRUE(program.b());
 }
 
 TEST_F(Handlers, LoadConvertsWritesTheCommandAndUploadStreamsTheBuffer)
 {
     connect();
-    QSignalSpy barimg(static_cast<QProgressBar *>(control(keys::kConversionBar)),
+    QSignalSpy barimg(static_cast<QProgressBar *>(control(Control::ConversionBar)),
                       &QProgressBar::valueChanged);
-    QSignalSpy bar(static_cast<QProgressBar *>(control(keys::kUploadBar)),
+    QSignalSpy bar(static_cast<QProgressBar *>(control(Control::UploadBar)),
                    &QProgressBar::valueChanged);
     chooseAndLoad(writePicture("a.png"));
 
-    EXPECT_EQ(progress(keys::kConversionBar), 133);
+    EXPECT_EQ(progress(Control::ConversionBar), 133);
     EXPECT_EQ(barimg.count(), 133) << "one step per row of the index pass";
     const auto command = modbusBytes();
     ASSERT_EQ(opener.log->bytes, std::vector<std::uint8_t>(command.begin(), command.end()));
-    EXPECT_FALSE(enabled(keys::kLoadImage));
-    EXPECT_TRUE(enabled(keys::kSendImage));
-    EXPECT_EQ(window.text(keys::kPercent), "0 %");
-    EXPECT_FALSE(
-        window.findChild<QLabel *>(QString::fromLatin1(keys::kImageView))->pixmap().isNull());
+    EXPECT_FALSE(enabled(Control::LoadImage));
+    EXPECT_TRUE(enabled(Control::SendImage));
+    EXPECT_EQ(window.text(Control::Percent), "0 %");
+    EXPECT_FALSE(window.findChild<QLabel *>(QString::fromLatin1(keyOf(Control::ImageView)))
+                     ->pixmap()
+                     .isNull());
 
     clock.pauses.clear();
-    click(keys::kSendImage);
+    click(Control::SendImage);
     std::vector<std::uint8_t> expected(command.begin(), command.end());
-    expected.insert(expected.end(), program.imgc.begin(), program.imgc.end());
+    expected.insert(expected.end(), program.imgc().begin(), program.imgc().end());
     EXPECT_EQ(opener.log->bytes, expected);
     EXPECT_EQ(clock.pauses, std::vector<microseconds>(106, microseconds(500)));
     ASSERT_EQ(bar.count(), 106);
     for (int i = 0; i < 106; ++i)
         EXPECT_EQ(bar.at(i).at(0).toInt(), i + 1);
-    EXPECT_EQ(window.text(keys::kPercent), "100 %");
-    EXPECT_FALSE(enabled(keys::kSendImage));
-    EXPECT_TRUE(enabled(keys::kLoadImage));
-    EXPECT_EQ(progress(keys::kConversionBar), 0);
+    EXPECT_EQ(window.text(Control::Percent), "100 %");
+    EXPECT_FALSE(enabled(Control::SendImage));
+    EXPECT_TRUE(enabled(Control::LoadImage));
+    EXPECT_EQ(progress(Control::ConversionBar), 0);
     EXPECT_TRUE(window.messages.empty());
 }
 
@@ -177,31 +179,31 @@ TEST_F(Handlers, ALineLostMidUploadStopsThereAndRunsTheEndSteps)
     connect();
     chooseAndLoad(writePicture("a.png"));
     opener.log->failAfter = 8 + 1000;
-    click(keys::kSendImage);
+    click(Control::SendImage);
     EXPECT_EQ(opener.log->bytes.size(), 1008u);
     EXPECT_EQ(window.messages, std::vector<std::string>{"Porta desconectada."});
-    EXPECT_EQ(window.text(keys::kConnect), "Conectar");
-    EXPECT_FALSE(program.b);
-    EXPECT_FALSE(enabled(keys::kSendImage));
-    EXPECT_TRUE(enabled(keys::kLoadImage));
-    EXPECT_EQ(progress(keys::kUploadBar), 2);
-    EXPECT_EQ(progress(keys::kConversionBar), 0);
+    EXPECT_EQ(window.text(Control::Connect), "Conectar");
+    EXPECT_FALSE(program.b());
+    EXPECT_FALSE(enabled(Control::SendImage));
+    EXPECT_TRUE(enabled(Control::LoadImage));
+    EXPECT_EQ(progress(Control::UploadBar), 2);
+    EXPECT_EQ(progress(Control::ConversionBar), 0);
 }
 
 TEST_F(Handlers, ARefusedPictureLeavesBufferPreviewAndUploadAlone)
 {
     connect();
     chooseAndLoad(writePicture("good.png"));
-    const auto buffer = program.imgc;
+    const auto buffer = program.imgc();
     const auto bytesOnLine = opener.log->bytes.size();
 
     chooseAndLoad(writePicture("rotated.png", 134, 342));
     EXPECT_EQ(
         window.messages,
         std::vector<std::string>{"Imagem com dimensões inadequadas! Dimensões exigidas: 134x342"});
-    EXPECT_FALSE(enabled(keys::kLoadImage));
+    EXPECT_FALSE(enabled(Control::LoadImage));
     EXPECT_EQ(opener.log->bytes.size(), bytesOnLine) << "no start-of-image command";
-    EXPECT_TRUE(program.b);
+    EXPECT_TRUE(program.b());
 }
 
 // The text send: port hand-over between the two channels.
@@ -209,8 +211,8 @@ class TextSend : public ProgramFixture {
 protected:
     void typeLines(const char *one, const char *two)
     {
-        static_cast<QLineEdit *>(control(keys::kLine1))->setText(QString::fromUtf8(one));
-        static_cast<QLineEdit *>(control(keys::kLine2))->setText(QString::fromUtf8(two));
+        static_cast<QLineEdit *>(control(Control::Line1))->setText(QString::fromUtf8(one));
+        static_cast<QLineEdit *>(control(Control::Line2))->setText(QString::fromUtf8(two));
     }
 };
 
@@ -219,12 +221,13 @@ TEST_F(TextSend, TakesThePortWritesBothRequestsAndKeepsTheOperatorConnected)
     connect();
     typeLines("AB", "ç");
     clock.pauses.clear();
-    click(keys::kSendText);
+    click(Control::SendText);
 
-    EXPECT_FALSE(program.arduino->isOpen());
-    EXPECT_TRUE(program.c);
-    EXPECT_TRUE(program.b);
-    EXPECT_EQ(window.text(keys::kConnect), "Desconectar");
+    EXPECT_EQ(program.arduino(), nullptr);
+    EXPECT_EQ(program.portHolder(), PortHolder::Modbus);
+    EXPECT_TRUE(program.c());
+    EXPECT_TRUE(program.b());
+    EXPECT_EQ(window.text(Control::Connect), "Desconectar");
     ASSERT_EQ(modbus.log->writes.size(), 2u);
     EXPECT_EQ(modbus.log->writes[0].port, "/dev/ttyUSB0");
     EXPECT_EQ(modbus.log->writes[0].address, protocol::kTextWriteRegister);
@@ -236,15 +239,15 @@ TEST_F(TextSend, TakesThePortWritesBothRequestsAndKeepsTheOperatorConnected)
     EXPECT_EQ(clock.pauses,
               (std::vector<microseconds>{seconds(1), milliseconds(300), milliseconds(400)}));
     EXPECT_TRUE(window.messages.empty());
-    EXPECT_EQ(window.text(keys::kLine1), "AB") << "the fields keep their text";
+    EXPECT_EQ(window.text(Control::Line1), "AB") << "the fields keep their text";
 }
 
 TEST_F(TextSend, TwoSendsReuseTheChannelAndEachWaitsASecondFirst)
 {
     connect();
-    click(keys::kSendText);
+    click(Control::SendText);
     clock.pauses.clear();
-    click(keys::kSendText);
+    click(Control::SendText);
     EXPECT_EQ(modbus.log->opens, 1);
     EXPECT_EQ(modbus.log->writes.size(), 4u);
     ASSERT_FALSE(clock.pauses.empty());
@@ -255,18 +258,18 @@ TEST_F(TextSend, CharactersOutsideLatin1AreRefusedAndNothingMoves)
 {
     connect();
     typeLines("preço 10 €", "ok");
-    click(keys::kSendText);
+    click(Control::SendText);
     ASSERT_EQ(window.messages.size(), 1u);
     EXPECT_NE(window.messages[0].find("€"), std::string::npos) << window.messages[0];
     EXPECT_EQ(modbus.log->opens, 0);
-    EXPECT_TRUE(program.arduino->isOpen()) << "the raw channel keeps the port";
+    EXPECT_TRUE(program.arduino()->isOpen()) << "the raw channel keeps the port";
 }
 
 TEST_F(TextSend, AFailedWriteIsReported)
 {
     connect();
     modbus.log->failWrites = true;
-    click(keys::kSendText);
+    click(Control::SendText);
     ASSERT_EQ(window.messages.size(), 1u);
     EXPECT_NE(window.messages[0].find("12901"), std::string::npos) << window.messages[0];
 }
@@ -276,15 +279,15 @@ TEST_F(TextSend, LoadHandsThePortBackAndWritesTheCommandAgain)
     connect();
     const std::string picture = writePicture("a.png");
     window.answers.push_back(picture);
-    click(keys::kChooseFile);
-    click(keys::kSendText);
+    click(Control::ChooseFile);
+    click(Control::SendText);
     opener.log->bytes.clear();
 
-    click(keys::kLoadImage);
+    click(Control::LoadImage);
     EXPECT_EQ(modbus.log->closes, 1);
-    EXPECT_FALSE(program.c);
-    ASSERT_TRUE(program.arduino);
-    EXPECT_TRUE(program.arduino->isOpen());
+    EXPECT_FALSE(program.c());
+    ASSERT_NE(program.arduino(), nullptr);
+    EXPECT_TRUE(program.arduino()->isOpen());
     const auto command = modbusBytes();
     EXPECT_EQ(opener.log->bytes, std::vector<std::uint8_t>(command.begin(), command.end()));
 }
@@ -293,30 +296,30 @@ TEST_F(TextSend, AnUploadAfterATextSendHandsThePortBackFirst)
 {
     connect();
     chooseAndLoad(writePicture("a.png"));
-    click(keys::kSendText);
+    click(Control::SendText);
     opener.log->bytes.clear();
 
-    click(keys::kSendImage);
+    click(Control::SendImage);
     EXPECT_TRUE(window.messages.empty());
-    EXPECT_TRUE(program.b);
-    EXPECT_FALSE(program.c);
+    EXPECT_TRUE(program.b());
+    EXPECT_FALSE(program.c());
     const auto command = modbusBytes();
     std::vector<std::uint8_t> expected(command.begin(), command.end());
-    expected.insert(expected.end(), program.imgc.begin(), program.imgc.end());
+    expected.insert(expected.end(), program.imgc().begin(), program.imgc().end());
     EXPECT_EQ(opener.log->bytes, expected);
 }
 
 TEST_F(TextSend, DisconnectClosesBothAndTheNextSendOpensOnTheNewPort)
 {
     connect();
-    click(keys::kSendText);
-    click(keys::kConnect); // disconnect
+    click(Control::SendText);
+    click(Control::Connect); // disconnect
     EXPECT_EQ(modbus.log->closes, 1);
-    EXPECT_FALSE(program.c);
+    EXPECT_FALSE(program.c());
 
-    static_cast<QComboBox *>(control(keys::kPortSelector))->setCurrentIndex(1);
+    static_cast<QComboBox *>(control(Control::PortSelector))->setCurrentIndex(1);
     connect();
-    click(keys::kSendText);
+    click(Control::SendText);
     EXPECT_EQ(modbus.log->opens, 2);
     EXPECT_EQ(modbus.log->writes.back().port, "/dev/ttyUSB1");
 }
@@ -325,16 +328,33 @@ TEST_F(TextSend, AChannelThatCannotOpenIsReportedAndTheNextLoadReopensTheRawChan
 {
     connect();
     modbus.log->failOpen = true;
-    click(keys::kSendText);
+    click(Control::SendText);
     ASSERT_EQ(window.messages.size(), 1u);
     EXPECT_NE(window.messages[0].find("/dev/ttyUSB0"), std::string::npos);
-    EXPECT_FALSE(program.c);
+    EXPECT_FALSE(program.c());
 
     window.messages.clear();
     chooseAndLoad(writePicture("a.png"));
     EXPECT_TRUE(window.messages.empty());
-    EXPECT_TRUE(program.arduino->isOpen());
-    EXPECT_TRUE(enabled(keys::kSendImage));
+    EXPECT_TRUE(program.arduino()->isOpen());
+    EXPECT_TRUE(enabled(Control::SendImage));
+}
+
+TEST_F(TextSend, AConnectAfterALostLinkTakesThePortFromTheModbusChannel)
+{
+    connect();
+    opener.log->failAfter = 0;
+    chooseAndLoad(writePicture("a.png")); // the start-of-image command fails: link lost
+    ASSERT_FALSE(program.b());
+    click(Control::SendText); // still allowed, and the Modbus channel takes the port
+    ASSERT_EQ(program.portHolder(), PortHolder::Modbus);
+
+    opener.log->failAfter = -1;
+    click(Control::Connect);
+    EXPECT_EQ(modbus.log->closes, 1) << "one holder at a time";
+    EXPECT_EQ(program.portHolder(), PortHolder::Raw);
+    EXPECT_TRUE(program.b());
+    EXPECT_EQ(program.client(), nullptr);
 }
 
 } // namespace

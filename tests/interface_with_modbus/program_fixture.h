@@ -1,10 +1,10 @@
 #pragma once
 
-#include "interface_with_modbus/program.h"
-#include "tests/support/fake_modbus.h"
-#include "tests/support/fakes.h"
-#include "window/keys.h"
-#include "window/main_window.h"
+#include "controls.h"
+#include "fake_modbus.h"
+#include "fakes.h"
+#include "main_window.h"
+#include "program.h"
 
 #include <QImage>
 #include <QLabel>
@@ -39,40 +39,38 @@ public:
     ProgramHarness()
         : window(ports), program(window, clock, opener, modbus, [this] { return refreshedPorts; })
     {
-        window.setEventHandler([this](const std::string &key) { program.dispatch(key); });
+        window.setEventHandler([this](Control control) { program.dispatch(control); });
+        window.setCloseHandler([this] { program.windowClosed(); });
     }
 
-    QWidget *control(const std::string &key) const
+    QWidget *control(Control key) const
     {
-        auto *widget = window.findChild<QWidget *>(QString::fromStdString(key));
-        EXPECT_NE(widget, nullptr) << key;
+        auto *widget = window.findChild<QWidget *>(QLatin1String(keyOf(key)));
+        EXPECT_NE(widget, nullptr) << keyOf(key);
         return widget;
     }
-    bool enabled(const std::string &key) const { return control(key)->isEnabled(); }
-    int progress(const std::string &key) const
-    {
-        return static_cast<QProgressBar *>(control(key))->value();
-    }
-    void click(const std::string &key) { static_cast<QPushButton *>(control(key))->click(); }
+    bool enabled(Control key) const { return control(key)->isEnabled(); }
+    int progress(Control key) const { return static_cast<QProgressBar *>(control(key))->value(); }
+    void click(Control key) { static_cast<QPushButton *>(control(key))->click(); }
 
     // Every control's enabled state and every text the operator can see.
     std::map<std::string, std::string> snapshot() const
     {
         std::map<std::string, std::string> out;
-        for (const char *key :
-             {keys::kPortSelector, keys::kRefresh, keys::kConnect, keys::kFileField,
-              keys::kChooseFile, keys::kLoadImage, keys::kSendImage, keys::kLine1, keys::kLine2,
-              keys::kSendText, keys::kPercent, keys::kPreviewLine1, keys::kPreviewLine2})
-            out[key] = std::string(enabled(key) ? "on:" : "off:") + window.text(key);
-        out["barimg"] = std::to_string(progress(keys::kConversionBar));
-        out["bar"] = std::to_string(progress(keys::kUploadBar));
+        for (Control key : {Control::PortSelector, Control::Refresh, Control::Connect,
+                            Control::FileField, Control::ChooseFile, Control::LoadImage,
+                            Control::SendImage, Control::Line1, Control::Line2, Control::SendText,
+                            Control::Percent, Control::PreviewLine1, Control::PreviewLine2})
+            out[keyOf(key)] = std::string(enabled(key) ? "on:" : "off:") + window.text(key);
+        out["barimg"] = std::to_string(progress(Control::ConversionBar));
+        out["bar"] = std::to_string(progress(Control::UploadBar));
         return out;
     }
 
     void connect()
     {
-        click(keys::kConnect);
-        ASSERT_TRUE(program.b);
+        click(Control::Connect);
+        ASSERT_TRUE(program.b());
     }
 
     // A 342 x 134 picture with a few colours, written as a real PNG file.
@@ -90,8 +88,8 @@ public:
     void chooseAndLoad(const std::string &path)
     {
         window.answers.push_back(path);
-        click(keys::kChooseFile);
-        click(keys::kLoadImage);
+        click(Control::ChooseFile);
+        click(Control::LoadImage);
     }
 
     QTemporaryDir dir;

@@ -1,10 +1,10 @@
-#include "image/start_command.h"
-#include "link/protocol.h"
-#include "link/qt_raw_channel.h"
-#include "tests/interface_with_modbus/program_fixture.h"
-#include "tests/support/modbus_slave.h"
-#include "tests/support/pty_pair.h"
-#include "text/libmodbus_channel.h"
+#include "libmodbus_channel.h"
+#include "modbus_slave.h"
+#include "program_fixture.h"
+#include "protocol.h"
+#include "pty_pair.h"
+#include "qt_raw_channel.h"
+#include "start_command.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -18,15 +18,12 @@ protected:
     SessionOnPty()
         : program(window, clock, realPorts, modbus, [] { return std::vector<std::string>{}; })
     {
-        window.setEventHandler([this](const std::string &key) { program.dispatch(key); });
+        window.setEventHandler([this](Control control) { program.dispatch(control); });
     }
-    void click(const char *key)
-    {
-        window.findChild<QPushButton *>(QString::fromLatin1(key))->click();
-    }
+    void click(Control key) { window.findChild<QPushButton *>(QLatin1String(keyOf(key)))->click(); }
     void selectPort(const std::string &port)
     {
-        window.findChild<QComboBox *>(QString::fromLatin1(keys::kPortSelector))
+        window.findChild<QComboBox *>(QString::fromLatin1(keyOf(Control::PortSelector)))
             ->setEditText(QString::fromStdString(port));
     }
 
@@ -63,19 +60,19 @@ TEST_F(PtySession, ConnectWriteDisconnectAndConnectAgain)
 {
     PtyCollector device(pty.deviceEnd());
     selectPort(pty.programEnd());
-    click(keys::kConnect);
-    ASSERT_TRUE(program.b) << (window.messages.empty() ? "" : window.messages[0]);
+    click(Control::Connect);
+    ASSERT_TRUE(program.b()) << (window.messages.empty() ? "" : window.messages[0]);
     for (std::uint8_t byte : {0x10, 0x00, 0xFF})
-        ASSERT_TRUE(program.arduino->writeByte(byte));
+        ASSERT_TRUE(program.arduino()->writeByte(byte));
     EXPECT_EQ(device.waitFor(3), (std::vector<unsigned char>{0x10, 0x00, 0xFF}));
 
-    click(keys::kConnect);
-    EXPECT_FALSE(program.b);
-    EXPECT_FALSE(program.arduino->isOpen());
+    click(Control::Connect);
+    EXPECT_FALSE(program.b());
+    EXPECT_EQ(program.portHolder(), PortHolder::Nobody);
 
-    click(keys::kConnect);
-    ASSERT_TRUE(program.b) << "the port was released by the disconnect";
-    ASSERT_TRUE(program.arduino->writeByte(0x42));
+    click(Control::Connect);
+    ASSERT_TRUE(program.b()) << "the port was released by the disconnect";
+    ASSERT_TRUE(program.arduino()->writeByte(0x42));
     EXPECT_EQ(device.waitFor(4).back(), 0x42);
     EXPECT_TRUE(window.messages.empty());
 }
@@ -84,36 +81,36 @@ TEST_F(PtySession, TheDeviceReceivesTheCommandThenTheWholeImage)
 {
     PtyCollector device(pty.deviceEnd());
     selectPort(pty.programEnd());
-    click(keys::kConnect);
+    click(Control::Connect);
     window.answers.push_back(writePicture());
-    click(keys::kChooseFile);
-    click(keys::kLoadImage);
+    click(Control::ChooseFile);
+    click(Control::LoadImage);
     EXPECT_EQ(device.waitFor(8), command());
 
-    click(keys::kSendImage);
+    click(Control::SendImage);
     std::vector<unsigned char> expected = command();
-    expected.insert(expected.end(), program.imgc.begin(), program.imgc.end());
+    expected.insert(expected.end(), program.imgc().begin(), program.imgc().end());
     EXPECT_EQ(device.waitFor(expected.size()), expected);
-    EXPECT_EQ(window.text(keys::kPercent), "100 %");
+    EXPECT_EQ(window.text(Control::Percent), "100 %");
     EXPECT_TRUE(window.messages.empty());
-    EXPECT_TRUE(program.b);
+    EXPECT_TRUE(program.b());
 }
 
 TEST_F(PtySession, APulledLineMidUploadIsReportedAndTheControlsGoBack)
 {
     PtyCollector device(pty.deviceEnd());
     selectPort(pty.programEnd());
-    click(keys::kConnect);
+    click(Control::Connect);
     window.answers.push_back(writePicture());
-    click(keys::kChooseFile);
-    click(keys::kLoadImage);
+    click(Control::ChooseFile);
+    click(Control::LoadImage);
     device.onCount(8 + 10000, [this] { pty.stop(); });
 
-    click(keys::kSendImage);
+    click(Control::SendImage);
     EXPECT_EQ(window.messages, std::vector<std::string>{"Porta desconectada."});
-    EXPECT_FALSE(program.b);
-    EXPECT_FALSE(program.arduino->isOpen());
-    EXPECT_EQ(window.text(keys::kConnect), "Conectar");
+    EXPECT_FALSE(program.b());
+    EXPECT_EQ(program.portHolder(), PortHolder::Nobody);
+    EXPECT_EQ(window.text(Control::Connect), "Conectar");
     EXPECT_LT(device.bytes().size(), 8 + protocol::kTransferImageBytes);
 }
 
@@ -127,14 +124,14 @@ protected:
     void connectTo(const std::string &port)
     {
         selectPort(port);
-        click(keys::kConnect);
-        ASSERT_TRUE(program.b);
+        click(Control::Connect);
+        ASSERT_TRUE(program.b());
     }
     void typeLines(const char *one, const char *two)
     {
-        window.findChild<QLineEdit *>(QString::fromLatin1(keys::kLine1))
+        window.findChild<QLineEdit *>(QString::fromLatin1(keyOf(Control::Line1)))
             ->setText(QString::fromUtf8(one));
-        window.findChild<QLineEdit *>(QString::fromLatin1(keys::kLine2))
+        window.findChild<QLineEdit *>(QString::fromLatin1(keyOf(Control::Line2)))
             ->setText(QString::fromUtf8(two));
     }
 
@@ -153,7 +150,7 @@ TEST_F(ModbusSession, TextGoesToSlaveOneAndFollowsTheConnectedPort)
 
     connectTo(first.programEnd());
     typeLines("AB", "ç");
-    click(keys::kSendText);
+    click(Control::SendText);
     EXPECT_TRUE(window.messages.empty()) << window.messages.front();
     EXPECT_EQ(deviceA.requests(), textWrites);
     EXPECT_EQ(deviceA.registerValue(protocol::kTextWriteRegister), protocol::kTextWriteValue);
@@ -161,10 +158,10 @@ TEST_F(ModbusSession, TextGoesToSlaveOneAndFollowsTheConnectedPort)
     EXPECT_EQ(block[0], 0x4142);
     EXPECT_EQ(block[16], 0xE700);
 
-    click(keys::kConnect); // disconnect closes both channels
+    click(Control::Connect); // disconnect closes both channels
     connectTo(second.programEnd());
     typeLines("CD", "");
-    click(keys::kSendText);
+    click(Control::SendText);
     EXPECT_TRUE(window.messages.empty()) << window.messages.front();
     EXPECT_EQ(deviceB.requests(), textWrites);
     EXPECT_EQ(deviceB.registerValues(protocol::kTextBlockRegister, 1)[0], 0x4344);
@@ -177,13 +174,13 @@ TEST_F(ModbusSession, ASilentDeviceIsReportedWithoutHanging)
     device.setMode(ModbusSlave::Mode::Silent);
     connectTo(first.programEnd());
     const auto start = std::chrono::steady_clock::now();
-    click(keys::kSendText);
+    click(Control::SendText);
     // Two tries of 0.3 s each for the first write, then the report; the
     // bound leaves room for a loaded machine.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     ASSERT_EQ(window.messages.size(), 1u);
     EXPECT_NE(window.messages[0].find("12901"), std::string::npos) << window.messages[0];
-    EXPECT_TRUE(program.b) << "the operator stays connected";
+    EXPECT_TRUE(program.b()) << "the operator stays connected";
 }
 
 } // namespace

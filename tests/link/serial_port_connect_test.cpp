@@ -1,7 +1,7 @@
-#include "link/qt_raw_channel.h"
-#include "link/serial_port_connect.h"
-#include "tests/support/fakes.h"
-#include "tests/support/pty_pair.h"
+#include "fakes.h"
+#include "pty_pair.h"
+#include "qt_raw_channel.h"
+#include "serial_port_connect.h"
 
 #include <QSerialPort>
 #include <gtest/gtest.h>

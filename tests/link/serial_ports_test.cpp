@@ -1,4 +1,4 @@
-#include "link/serial_ports.h"
+#include "serial_ports.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tests/support/emulator_process.h"
+#include "emulator_process.h"
 
 #include <csignal>
 #include <fcntl.h>

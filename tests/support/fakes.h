@@ -1,7 +1,7 @@
 #pragma once
 
-#include "link/clock.h"
-#include "link/raw_channel.h"
+#include "clock.h"
+#include "raw_channel.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "tests/support/modbus_slave.h"
+#include "modbus_slave.h"
 
-#include "link/crc16.h"
-#include "link/protocol.h"
+#include "crc16.h"
+#include "protocol.h"
 
 #include <algorithm>
 #include <cerrno>

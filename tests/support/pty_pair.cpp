@@ -1,4 +1,4 @@
-#include "tests/support/pty_pair.h"
+#include "pty_pair.h"
 
 #include <gtest/gtest.h>
 

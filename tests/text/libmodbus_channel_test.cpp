@@ -1,14 +1,14 @@
-#include "text/libmodbus_channel.h"
+#include "libmodbus_channel.h"
 
-#include "link/clock.h"
-#include "link/crc16.h"
-#include "link/protocol.h"
-#include "tests/support/fakes.h"
-#include "tests/support/modbus_slave.h"
-#include "tests/support/pty_pair.h"
-#include "text/messages.h"
-#include "text/register_block.h"
-#include "text/text_send.h"
+#include "clock.h"
+#include "fakes.h"
+#include "modbus_slave.h"
+#include "protocol.h"
+#include "pty_pair.h"
+#include "register_block.h"
+#include "start_command.h"
+#include "text_messages.h"
+#include "text_send.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -35,17 +35,8 @@ const Request kImageModeWrite{protocol::kWriteSingleRegister, protocol::kImageMo
 // The device's echo of the start-of-image command, as the raw channel leaves it unread.
 std::vector<std::uint8_t> startOfImageEcho()
 {
-    std::vector<std::uint8_t> frame = {
-        protocol::kSlaveAddress,
-        protocol::kWriteSingleRegister,
-        static_cast<std::uint8_t>(protocol::kImageModeRegister >> 8),
-        static_cast<std::uint8_t>(protocol::kImageModeRegister & 0xFF),
-        static_cast<std::uint8_t>(protocol::kImageModeValue >> 8),
-        static_cast<std::uint8_t>(protocol::kImageModeValue & 0xFF)};
-    const std::uint16_t crc = modbusCrc16(frame.data(), frame.size());
-    frame.push_back(static_cast<std::uint8_t>(crc & 0xFF));
-    frame.push_back(static_cast<std::uint8_t>(crc >> 8));
-    return frame;
+    const auto command = modbusBytes();
+    return {command.begin(), command.end()};
 }
 
 // Polls until the tty's input queue holds at least count bytes, without reading them.

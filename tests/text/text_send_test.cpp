@@ -1,7 +1,7 @@
-#include "text/text_send.h"
+#include "text_send.h"
 
-#include "link/protocol.h"
-#include "tests/support/fakes.h"
+#include "fakes.h"
+#include "protocol.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "image/image_generator.h"
-#include "image/start_command.h"
-#include "link/protocol.h"
-#include "tests/support/emulator_process.h"
-#include "tests/support/pty_pair.h"
+#include "emulator_process.h"
+#include "image_generator.h"
+#include "protocol.h"
+#include "pty_pair.h"
+#include "start_command.h"
 
 #include <QImage>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "link/crc16.h"
-#include "link/protocol.h"
-#include "tools/display-emulator/fault_reply.h"
-#include "tools/display-emulator/modbus_responder.h"
-#include "tools/display-emulator/stream_parser.h"
+#include "crc16.h"
+#include "fault_reply.h"
+#include "modbus_responder.h"
+#include "protocol.h"
+#include "stream_parser.h"
 
 #include <gtest/gtest.h>
 

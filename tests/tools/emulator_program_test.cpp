@@ -1,6 +1,6 @@
-#include "link/crc16.h"
-#include "link/protocol.h"
-#include "tests/support/emulator_process.h"
+#include "crc16.h"
+#include "emulator_process.h"
+#include "protocol.h"
 
 #include <QColor>
 #include <QImage>

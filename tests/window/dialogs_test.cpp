@@ -1,4 +1,4 @@
-#include "tests/window/window_helpers.h"
+#include "window_helpers.h"
 
 #include <QAbstractButton>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "tests/window/window_helpers.h"
-#include "window/keys.h"
+#include "controls.h"
+#include "window_helpers.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -20,28 +20,28 @@ protected:
 
 TEST_F(Events, ClickingAButtonReportsItsKey)
 {
-    for (const char *key : {keys::kRefresh, keys::kConnect, keys::kChooseFile, keys::kLoadImage,
-                            keys::kSendImage, keys::kSendText}) {
-        SCOPED_TRACE(key);
+    for (Control key : {Control::Refresh, Control::Connect, Control::ChooseFile, Control::LoadImage,
+                        Control::SendImage, Control::SendText}) {
+        SCOPED_TRACE(keyOf(key));
         shown.keys.clear();
-        window.setEnabled(key, true);
+        window.setControlEnabled(key, true);
         QTest::mouseClick(control<QPushButton>(window, key), Qt::LeftButton);
-        EXPECT_EQ(shown.keys, Keys{key});
+        EXPECT_EQ(shown.keys, Keys{keyOf(key)});
     }
 }
 
 TEST_F(Events, ADisabledButtonReportsNothing)
 {
-    QTest::mouseClick(control<QPushButton>(window, keys::kSendImage), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(window, Control::SendImage), Qt::LeftButton);
     EXPECT_TRUE(shown.keys.empty());
 }
 
 TEST_F(Events, ChoosingAPortReportsTheSelectorWithTheNewChoice)
 {
     std::string chosen;
-    shown.onEvent = [&](const std::string &) { chosen = window.text(keys::kPortSelector); };
-    QTest::keyClick(control<QComboBox>(window, keys::kPortSelector), Qt::Key_Down);
-    EXPECT_EQ(shown.keys, Keys{keys::kPortSelector});
+    shown.onEvent = [&](const std::string &) { chosen = window.text(Control::PortSelector); };
+    QTest::keyClick(control<QComboBox>(window, Control::PortSelector), Qt::Key_Down);
+    EXPECT_EQ(shown.keys, Keys{keyOf(Control::PortSelector)});
     EXPECT_EQ(chosen, "/dev/ttyUSB0");
 
     shown.keys.clear();
@@ -51,41 +51,42 @@ TEST_F(Events, ChoosingAPortReportsTheSelectorWithTheNewChoice)
 
 TEST_F(Events, EachKeyPressInATextLineIsAnEventWithTheNewTextInPlace)
 {
-    for (const char *key : {keys::kLine1, keys::kLine2}) {
-        SCOPED_TRACE(key);
+    for (Control key : {Control::Line1, Control::Line2}) {
+        SCOPED_TRACE(keyOf(key));
         shown.keys.clear();
         Keys seen;
         shown.onEvent = [&](const std::string &) { seen.push_back(window.text(key)); };
-        window.setEnabled(key, true);
+        window.setControlEnabled(key, true);
         auto *field = control<QLineEdit>(window, key);
         QTest::keyClicks(field, QStringLiteral("Ol"));
         QTest::sendKeyEvent(QTest::Click, field, Qt::Key_Aacute, QStringLiteral("á"),
                             Qt::NoModifier);
         QTest::keyClick(field, Qt::Key_Backspace);
-        EXPECT_EQ(shown.keys, Keys(4, key));
+        EXPECT_EQ(shown.keys, Keys(4, keyOf(key)));
         EXPECT_EQ(seen, (Keys{"O", "Ol", "Olá", "Ol"}));
     }
 }
 
 TEST_F(Events, WhileAHandlerRunsTheWindowTakesNoInput)
 {
-    window.setEnabled(keys::kLine1, true);
-    auto *connect = control<QPushButton>(window, keys::kConnect);
-    auto *field = control<QLineEdit>(window, keys::kLine1);
+    window.setControlEnabled(Control::Line1, true);
+    auto *connect = control<QPushButton>(window, Control::Connect);
+    auto *field = control<QLineEdit>(window, Control::Line1);
     shown.onEvent = [&](const std::string &key) {
-        if (key != keys::kRefresh)
+        if (key != keyOf(Control::Refresh))
             return;
         QTest::mouseClick(connect, Qt::LeftButton);
         QTest::keyClicks(field, QStringLiteral("x"));
         QTest::keyClick(&window, Qt::Key_Space);
     };
-    QTest::mouseClick(control<QPushButton>(window, keys::kRefresh), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(window, Control::Refresh), Qt::LeftButton);
 
-    EXPECT_EQ(shown.keys, Keys{keys::kRefresh});
+    EXPECT_EQ(shown.keys, Keys{keyOf(Control::Refresh)});
     EXPECT_EQ(field->text(), QString());
 
     QTest::mouseClick(connect, Qt::LeftButton);
-    EXPECT_EQ(shown.keys, (Keys{keys::kRefresh, keys::kConnect})) << "input comes back afterwards";
+    EXPECT_EQ(shown.keys, (Keys{keyOf(Control::Refresh), keyOf(Control::Connect)}))
+        << "input comes back afterwards";
 }
 
 TEST_F(Events, AMessageBoxStaysUsableWhileAHandlerRuns)
@@ -104,14 +105,14 @@ TEST_F(Events, AMessageBoxStaysUsableWhileAHandlerRuns)
         });
         window.message("Porta desconectada.");
     };
-    QTest::mouseClick(control<QPushButton>(window, keys::kRefresh), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(window, Control::Refresh), Qt::LeftButton);
     EXPECT_TRUE(answeredByClick);
 }
 
 TEST_F(Events, ClosingTheWindowReportsItOnce)
 {
     EXPECT_TRUE(window.close());
-    EXPECT_EQ(shown.keys, Keys{keys::kWindowClosed});
+    EXPECT_EQ(shown.keys, Keys{RecordedWindow::kClosed});
     EXPECT_FALSE(window.isVisible());
 }
 
@@ -119,15 +120,15 @@ TEST_F(Events, ACloseWhileAHandlerRunsWaitsForItsEnd)
 {
     bool openAtHandlerEnd = false;
     shown.onEvent = [&](const std::string &key) {
-        if (key != keys::kConnect)
+        if (key != keyOf(Control::Connect))
             return;
         window.close();
         openAtHandlerEnd = window.isVisible();
     };
-    QTest::mouseClick(control<QPushButton>(window, keys::kConnect), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(window, Control::Connect), Qt::LeftButton);
 
     EXPECT_TRUE(openAtHandlerEnd);
-    EXPECT_EQ(shown.keys, (Keys{keys::kConnect, keys::kWindowClosed}));
+    EXPECT_EQ(shown.keys, (Keys{keyOf(Control::Connect), RecordedWindow::kClosed}));
     EXPECT_FALSE(window.isVisible());
 }
 

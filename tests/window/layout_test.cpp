@@ -1,5 +1,5 @@
-#include "tests/window/window_helpers.h"
-#include "window/keys.h"
+#include "controls.h"
+#include "window_helpers.h"
 
 #include <QComboBox>
 #include <QFontInfo>
@@ -22,29 +22,29 @@ QString qs(const char *text)
 }
 
 struct ControlCase {
-    const char *key;
+    Control key;
     const char *type;
     const char *text;
     bool enabled;
 };
 
-const ControlCase kControls[] = {
-    {keys::kPortSelector, "QComboBox", "/dev/ttyS0", true},
-    {keys::kRefresh, "QPushButton", "Atualizar", true},
-    {keys::kConnect, "QPushButton", "Conectar", true},
-    {keys::kFileField, "QLineEdit", "", true},
-    {keys::kChooseFile, "QPushButton", "...", false},
-    {keys::kLoadImage, "QPushButton", "Carregar Imagem", false},
-    {keys::kSendImage, "QPushButton", "Enviar Imagem", false},
-    {keys::kConversionBar, "QProgressBar", "", true},
-    {keys::kUploadBar, "QProgressBar", "", true},
-    {keys::kPercent, "QLabel", "", true},
-    {keys::kLine1, "QLineEdit", "", false},
-    {keys::kLine2, "QLineEdit", "", false},
-    {keys::kSendText, "QPushButton", "Enviar", false},
-    {keys::kImageView, "QLabel", "", true},
-    {keys::kPreviewLine1, "QLabel", "", true},
-    {keys::kPreviewLine2, "QLabel", "", true},
+const ControlCase kControlCases[] = {
+    {Control::PortSelector, "QComboBox", "/dev/ttyS0", true},
+    {Control::Refresh, "QPushButton", "Atualizar", true},
+    {Control::Connect, "QPushButton", "Conectar", true},
+    {Control::FileField, "QLineEdit", "", true},
+    {Control::ChooseFile, "QPushButton", "...", false},
+    {Control::LoadImage, "QPushButton", "Carregar Imagem", false},
+    {Control::SendImage, "QPushButton", "Enviar Imagem", false},
+    {Control::ConversionBar, "QProgressBar", "", true},
+    {Control::UploadBar, "QProgressBar", "", true},
+    {Control::Percent, "QLabel", "", true},
+    {Control::Line1, "QLineEdit", "", false},
+    {Control::Line2, "QLineEdit", "", false},
+    {Control::SendText, "QPushButton", "Enviar", false},
+    {Control::ImageView, "QLabel", "", true},
+    {Control::PreviewLine1, "QLabel", "", true},
+    {Control::PreviewLine2, "QLabel", "", true},
 };
 
 class Layout : public ::testing::Test {
@@ -54,7 +54,7 @@ protected:
 
     QFrame *preview() const
     {
-        return qobject_cast<QFrame *>(control<QLabel>(window, keys::kImageView)->parentWidget());
+        return qobject_cast<QFrame *>(control<QLabel>(window, Control::ImageView)->parentWidget());
     }
     QLabel *previewLabel(const char *text) const
     {
@@ -73,16 +73,16 @@ protected:
 
 TEST_F(Layout, EveryControlHasItsKeyTypeTextAndInitialState)
 {
-    for (const ControlCase &c : kControls) {
-        SCOPED_TRACE(c.key);
+    for (const ControlCase &c : kControlCases) {
+        SCOPED_TRACE(keyOf(c.key));
         QWidget *widget = control<QWidget>(window, c.key);
         ASSERT_NE(widget, nullptr);
         EXPECT_TRUE(widget->inherits(c.type)) << widget->metaObject()->className();
         EXPECT_EQ(widget->isEnabled(), c.enabled);
         EXPECT_EQ(window.text(c.key), c.text);
     }
-    EXPECT_TRUE(control<QLineEdit>(window, keys::kFileField)->isReadOnly());
-    EXPECT_FALSE(control<QLineEdit>(window, keys::kLine1)->isReadOnly());
+    EXPECT_TRUE(control<QLineEdit>(window, Control::FileField)->isReadOnly());
+    EXPECT_FALSE(control<QLineEdit>(window, Control::Line1)->isReadOnly());
 }
 
 TEST_F(Layout, TheWindowHasItsTitleAndSize)
@@ -113,7 +113,7 @@ TEST_F(Layout, TheIconIsTheBlueGridOnWhite)
 
 TEST_F(Layout, ThePortSelectorIsAnEditableListInArial12)
 {
-    auto *selector = control<QComboBox>(window, keys::kPortSelector);
+    auto *selector = control<QComboBox>(window, Control::PortSelector);
     EXPECT_TRUE(selector->isEditable());
     EXPECT_EQ(selector->count(), 2);
     EXPECT_EQ(selector->currentIndex(), 0);
@@ -125,15 +125,16 @@ TEST_F(Layout, ThePortSelectorIsAnEditableListInArial12)
 TEST(LayoutWithoutPorts, TheSelectorStartsEmpty)
 {
     MainWindow window({});
-    auto *selector = control<QComboBox>(window, keys::kPortSelector);
+    auto *selector = control<QComboBox>(window, Control::PortSelector);
     EXPECT_EQ(selector->count(), 0);
-    EXPECT_EQ(window.text(keys::kPortSelector), "");
+    EXPECT_EQ(window.text(Control::PortSelector), "");
 }
 
 TEST_F(Layout, ProgressBarsStretchAcrossTheColumnWithoutText)
 {
-    for (auto [key, maximum] : {std::pair{keys::kConversionBar, 133}, {keys::kUploadBar, 106}}) {
-        SCOPED_TRACE(key);
+    for (auto [key, maximum] :
+         {std::pair{Control::ConversionBar, 133}, {Control::UploadBar, 106}}) {
+        SCOPED_TRACE(keyOf(key));
         auto *bar = control<QProgressBar>(window, key);
         EXPECT_EQ(bar->maximum(), maximum);
         EXPECT_EQ(bar->value(), 0);
@@ -146,12 +147,12 @@ TEST_F(Layout, ProgressBarsStretchAcrossTheColumnWithoutText)
 
 TEST_F(Layout, FieldsAndPreviewLinesAreAsWideAsTheirCharacterCells)
 {
-    const std::pair<const char *, int> cases[] = {
-        {keys::kFileField, 48},    {keys::kLine1, 55},        {keys::kLine2, 55},
-        {keys::kPreviewLine1, 31}, {keys::kPreviewLine2, 31},
+    const std::pair<Control, int> cases[] = {
+        {Control::FileField, 48},    {Control::Line1, 55},        {Control::Line2, 55},
+        {Control::PreviewLine1, 31}, {Control::PreviewLine2, 31},
     };
     for (auto [key, cells] : cases) {
-        SCOPED_TRACE(key);
+        SCOPED_TRACE(keyOf(key));
         QWidget *widget = control<QWidget>(window, key);
         const double text = QFontMetricsF(widget->font()).averageCharWidth() * cells;
         EXPECT_GE(widget->width(), text);
@@ -169,20 +170,21 @@ TEST_F(Layout, EveryButtonShowsItsWholeLabel)
 
 TEST_F(Layout, ControlsSitAtTheirPadding)
 {
-    const std::pair<const char *, int> cases[] = {
-        {keys::kFileField, 5},     {keys::kLine1, 5},      {keys::kLine2, 5},
-        {keys::kSendText, 135},    {keys::kImageView, 60}, {keys::kPreviewLine1, 59},
-        {keys::kPreviewLine2, 59},
+    const std::pair<Control, int> cases[] = {
+        {Control::FileField, 5},     {Control::Line1, 5},      {Control::Line2, 5},
+        {Control::SendText, 135},    {Control::ImageView, 60}, {Control::PreviewLine1, 59},
+        {Control::PreviewLine2, 59},
     };
     for (auto [key, left] : cases)
-        EXPECT_EQ(inColumn(control<QWidget>(window, key)).x(), left) << key;
+        EXPECT_EQ(inColumn(control<QWidget>(window, key)).x(), left) << keyOf(key);
 }
 
 TEST_F(Layout, ThePreviewIsTheRightColumnBehindASeparator)
 {
     QFrame *panel = preview();
-    const int controlsEnd = control<QLineEdit>(window, keys::kLine1)->mapTo(&window, QPoint()).x() +
-                            control<QLineEdit>(window, keys::kLine1)->width();
+    const int controlsEnd =
+        control<QLineEdit>(window, Control::Line1)->mapTo(&window, QPoint()).x() +
+        control<QLineEdit>(window, Control::Line1)->width();
     const int previewStart = panel->mapTo(&window, QPoint()).x();
     EXPECT_GT(previewStart, controlsEnd);
 
@@ -205,7 +207,7 @@ TEST_F(Layout, ThePreviewIsABlackPanelWithoutBorder)
     EXPECT_EQ(panel->palette().color(QPalette::Window), kBlack);
     EXPECT_EQ(panel->grab().toImage().pixelColor(panel->width() - 2, panel->height() - 2), kBlack);
 
-    auto *image = control<QLabel>(window, keys::kImageView);
+    auto *image = control<QLabel>(window, Control::ImageView);
     EXPECT_EQ(image->size(), QSize(342, 134));
     EXPECT_EQ(image->minimumSize(), image->maximumSize());
     EXPECT_TRUE(image->pixmap().isNull());
@@ -230,10 +232,10 @@ TEST_F(Layout, ThePreviewShowsTheDeviceScreensFixedTexts)
         EXPECT_EQ(label->palette().color(QPalette::WindowText), c.colour);
         EXPECT_EQ(label->alignment() & Qt::AlignHorizontal_Mask, c.alignment);
     }
-    for (const char *key : {keys::kPreviewLine1, keys::kPreviewLine2}) {
+    for (Control key : {Control::PreviewLine1, Control::PreviewLine2}) {
         auto *line = control<QLabel>(window, key);
-        EXPECT_EQ(line->palette().color(QPalette::WindowText), kWhite) << key;
-        EXPECT_EQ(line->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter) << key;
+        EXPECT_EQ(line->palette().color(QPalette::WindowText), kWhite) << keyOf(key);
+        EXPECT_EQ(line->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter) << keyOf(key);
     }
 }
 
@@ -242,7 +244,7 @@ TEST_F(Layout, EveryPreviewLabelIsArial15OnBlack)
     const QList<QLabel *> labels = preview()->findChildren<QLabel *>();
     EXPECT_EQ(labels.size(), 6);
     for (QLabel *label : labels) {
-        if (label->objectName() == qs(keys::kImageView))
+        if (label->objectName() == qs(keyOf(Control::ImageView)))
             continue;
         SCOPED_TRACE(label->objectName().toStdString() + label->text().toStdString());
         EXPECT_EQ(label->font().family(), qs("Arial"));
@@ -267,7 +269,7 @@ TEST_F(Layout, ThePreviewHasTwoWhiteLines)
 
 TEST_F(Layout, OutsideThePreviewNoColoursAreSet)
 {
-    QWidget *controls = control<QLineEdit>(window, keys::kLine1)->parentWidget();
+    QWidget *controls = control<QLineEdit>(window, Control::Line1)->parentWidget();
     for (QWidget *widget : controls->findChildren<QWidget *>()) {
         EXPECT_TRUE(widget->styleSheet().isEmpty());
         EXPECT_EQ(widget->palette(), QApplication::palette(widget))

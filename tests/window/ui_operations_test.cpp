@@ -1,5 +1,5 @@
-#include "tests/window/window_helpers.h"
-#include "window/keys.h"
+#include "controls.h"
+#include "window_helpers.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -38,15 +38,15 @@ protected:
 
 TEST_F(UiOperations, SetTextReachesTheWidgetAndReadsBackInUtf8)
 {
-    const std::pair<const char *, std::string> cases[] = {
-        {keys::kConnect, "Desconectar"},
-        {keys::kPercent, "50 %"},
-        {keys::kFileField, "/tmp/imagens/botão ação.png"},
-        {keys::kLine1, "Olá, mundo"},
-        {keys::kPreviewLine2, "Área de manutenção"},
+    const std::pair<Control, std::string> cases[] = {
+        {Control::Connect, "Desconectar"},
+        {Control::Percent, "50 %"},
+        {Control::FileField, "/tmp/imagens/botão ação.png"},
+        {Control::Line1, "Olá, mundo"},
+        {Control::PreviewLine2, "Área de manutenção"},
     };
     for (const auto &[key, text] : cases) {
-        SCOPED_TRACE(key);
+        SCOPED_TRACE(keyOf(key));
         window.setText(key, text);
         EXPECT_EQ(shownText(control<QWidget>(window, key)), qs(text));
         EXPECT_EQ(window.text(key), text);
@@ -56,22 +56,22 @@ TEST_F(UiOperations, SetTextReachesTheWidgetAndReadsBackInUtf8)
 
 TEST_F(UiOperations, TheSelectorsTextIsItsCurrentOrTypedText)
 {
-    auto *selector = control<QComboBox>(window, keys::kPortSelector);
+    auto *selector = control<QComboBox>(window, Control::PortSelector);
     selector->setCurrentIndex(1);
-    EXPECT_EQ(window.text(keys::kPortSelector), "/dev/ttyUSB0");
+    EXPECT_EQ(window.text(Control::PortSelector), "/dev/ttyUSB0");
     selector->setEditText(QStringLiteral("/dev/serial/by-id/usb-Display"));
-    EXPECT_EQ(window.text(keys::kPortSelector), "/dev/serial/by-id/usb-Display");
+    EXPECT_EQ(window.text(Control::PortSelector), "/dev/serial/by-id/usb-Display");
 }
 
 TEST_F(UiOperations, SetEnabledSwitchesEachControl)
 {
-    for (const char *key :
-         {keys::kPortSelector, keys::kRefresh, keys::kConnect, keys::kChooseFile, keys::kLoadImage,
-          keys::kSendImage, keys::kLine1, keys::kLine2, keys::kSendText}) {
-        SCOPED_TRACE(key);
+    for (Control key : {Control::PortSelector, Control::Refresh, Control::Connect,
+                        Control::ChooseFile, Control::LoadImage, Control::SendImage, Control::Line1,
+                        Control::Line2, Control::SendText}) {
+        SCOPED_TRACE(keyOf(key));
         QWidget *widget = control<QWidget>(window, key);
         for (bool enabled : {true, false, true}) {
-            window.setEnabled(key, enabled);
+            window.setControlEnabled(key, enabled);
             EXPECT_EQ(widget->isEnabled(), enabled);
         }
     }
@@ -79,8 +79,8 @@ TEST_F(UiOperations, SetEnabledSwitchesEachControl)
 
 TEST_F(UiOperations, SetProgressMovesTheBarAndLetsPendingEventsRun)
 {
-    for (const char *key : {keys::kConversionBar, keys::kUploadBar}) {
-        SCOPED_TRACE(key);
+    for (Control key : {Control::ConversionBar, Control::UploadBar}) {
+        SCOPED_TRACE(keyOf(key));
         bool ran = false;
         QTimer::singleShot(0, &window, [&ran] { ran = true; });
         window.setProgress(key, 42);
@@ -121,7 +121,7 @@ TEST(SetPorts, ReplacesTheEntriesAndKeepsTheChoiceWhenStillListed)
     for (const PortsCase &c : cases) {
         SCOPED_TRACE(c.name);
         MainWindow window(c.before);
-        auto *selector = control<QComboBox>(window, keys::kPortSelector);
+        auto *selector = control<QComboBox>(window, Control::PortSelector);
         selector->setEditText(qs(c.chosen));
 
         window.setPorts(c.after);
@@ -133,7 +133,7 @@ TEST(SetPorts, ReplacesTheEntriesAndKeepsTheChoiceWhenStillListed)
         for (const std::string &port : c.after)
             expectedList.append(qs(port));
         EXPECT_EQ(listed, expectedList);
-        EXPECT_EQ(window.text(keys::kPortSelector), c.expected);
+        EXPECT_EQ(window.text(Control::PortSelector), c.expected);
     }
 }
 
@@ -150,7 +150,7 @@ protected:
     }
     QColor shownAt(QPoint point)
     {
-        return control<QLabel>(window, keys::kImageView)->grab().toImage().pixelColor(point);
+        return control<QLabel>(window, Control::ImageView)->grab().toImage().pixelColor(point);
     }
     QTemporaryDir dir;
 };
@@ -159,7 +159,7 @@ TEST_F(ShowImage, ShowsTheFileItselfInTheImageView)
 {
     const QColor red(200, 10, 30);
     window.showImage(picture(red).toStdString());
-    EXPECT_EQ(control<QLabel>(window, keys::kImageView)->pixmap().size(), QSize(342, 134));
+    EXPECT_EQ(control<QLabel>(window, Control::ImageView)->pixmap().size(), QSize(342, 134));
     EXPECT_EQ(shownAt({0, 0}), red);
     EXPECT_EQ(shownAt({341, 133}), red);
 }

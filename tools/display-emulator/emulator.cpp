@@ -1,9 +1,9 @@
-#include "tools/display-emulator/emulator.h"
+#include "emulator.h"
 
-#include "link/protocol.h"
-#include "tools/display-emulator/fault_reply.h"
-#include "tools/display-emulator/screen_render.h"
-#include "tools/display-emulator/serial_line.h"
+#include "fault_reply.h"
+#include "protocol.h"
+#include "screen_render.h"
+#include "serial_line.h"
 
 #include <QSaveFile>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tools/display-emulator/modbus_responder.h"
-#include "tools/display-emulator/stream_parser.h"
+#include "modbus_responder.h"
+#include "stream_parser.h"
 
 #include <QElapsedTimer>
 #include <QImage>

@@ -1,6 +1,6 @@
-#include "tools/display-emulator/emulator_event.h"
+#include "emulator_event.h"
 
-#include "link/protocol.h"
+#include "protocol.h"
 
 bool EmulatorEvent::touches(std::uint16_t first, std::size_t registers) const
 {

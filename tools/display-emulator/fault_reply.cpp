@@ -1,6 +1,6 @@
-#include "tools/display-emulator/fault_reply.h"
+#include "fault_reply.h"
 
-#include "link/crc16.h"
+#include "crc16.h"
 
 namespace {
 

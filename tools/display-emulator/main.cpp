@@ -1,6 +1,6 @@
-#include "tools/display-emulator/emulator.h"
-#include "tools/display-emulator/screen_window.h"
-#include "tools/display-emulator/serial_line.h"
+#include "emulator.h"
+#include "screen_window.h"
+#include "serial_line.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -1,17 +1,10 @@
-#include "tools/display-emulator/modbus_responder.h"
+#include "modbus_responder.h"
 
-#include "link/protocol.h"
+#include "protocol.h"
 
 #include <modbus.h>
 
 #include <cerrno>
-
-namespace {
-
-// Every holding register, so that any write gets a normal answer.
-constexpr unsigned kRegisterSpace = 0x10000;
-
-} // namespace
 
 ModbusResponder::ModbusResponder(const std::string &device, int fd)
 {
@@ -23,7 +16,9 @@ ModbusResponder::ModbusResponder(const std::string &device, int fd)
     // The line is already open and set up; libmodbus only writes to it.
     modbus_set_socket(m_ctx, fd);
     modbus_set_slave(m_ctx, protocol::kSlaveAddress);
-    m_mapping = modbus_mapping_new_start_address(0, 0, 0, 0, 0, kRegisterSpace, 0, 0);
+    // Every holding register, so that any write gets a normal answer.
+    m_mapping = modbus_mapping_new_start_address(
+        0, 0, 0, 0, 0, static_cast<unsigned>(protocol::kRegisterSpace), 0, 0);
     if (m_mapping == nullptr)
         m_error = modbus_strerror(errno);
 }

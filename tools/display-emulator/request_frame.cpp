@@ -1,7 +1,7 @@
-#include "tools/display-emulator/request_frame.h"
+#include "request_frame.h"
 
-#include "link/crc16.h"
-#include "link/protocol.h"
+#include "crc16.h"
+#include "protocol.h"
 
 #include <modbus.h>
 

@@ -1,7 +1,7 @@
-#include "tools/display-emulator/screen_render.h"
+#include "screen_render.h"
 
-#include "image/render.h"
-#include "link/protocol.h"
+#include "protocol.h"
+#include "render.h"
 
 #include <QFont>
 #include <QPainter>

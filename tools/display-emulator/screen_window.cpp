@@ -1,4 +1,4 @@
-#include "tools/display-emulator/screen_window.h"
+#include "screen_window.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
-#include "tools/display-emulator/serial_line.h"
+#include "serial_line.h"
 
-#include "link/protocol.h"
+#include "protocol.h"
 
 #include <algorithm>
 #include <cerrno>

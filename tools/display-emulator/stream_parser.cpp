@@ -1,19 +1,13 @@
-#include "tools/display-emulator/stream_parser.h"
+#include "stream_parser.h"
 
-#include "link/protocol.h"
-#include "tools/display-emulator/request_frame.h"
-#include "tools/display-emulator/text_line.h"
+#include "protocol.h"
+#include "register_block.h"
+#include "request_frame.h"
 
 #include <algorithm>
 
-namespace {
-
-constexpr std::size_t kRegisterSpace = 0x10000;
-
-} // namespace
-
 StreamParser::StreamParser(std::int64_t idleTimeoutMs)
-    : m_idleTimeoutMs(idleTimeoutMs), m_registers(kRegisterSpace, 0)
+    : m_idleTimeoutMs(idleTimeoutMs), m_registers(protocol::kRegisterSpace, 0)
 {
 }
 
@@ -135,7 +129,8 @@ void StreamParser::handleRequest(std::size_t length, std::vector<EmulatorEvent> 
         event.value = requestWord(frame + 7);
         // A block that runs past the last register is answered with an
         // exception by a real slave; what fits is kept all the same.
-        for (std::size_t i = 0; i < event.count && event.address + i < kRegisterSpace; ++i)
+        for (std::size_t i = 0; i < event.count && event.address + i < protocol::kRegisterSpace;
+             ++i)
             m_registers[event.address + i] = requestWord(frame + 7 + 2 * i);
     }
     publish(event, events);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/display-emulator/emulator_event.h"
+#include "emulator_event.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,18 +1,18 @@
 // displayctl: the window's picture and text work from a terminal, built from
 // the same libraries as the window.
-#include "image/image_generator.h"
-#include "image/render.h"
-#include "image/save_file.h"
-#include "image/start_command.h"
-#include "image/upload.h"
-#include "interface_with_modbus/messages.h"
-#include "link/protocol.h"
-#include "link/qt_raw_channel.h"
-#include "link/serial_port_connect.h"
-#include "text/libmodbus_channel.h"
-#include "text/messages.h"
-#include "text/register_block.h"
-#include "text/text_send.h"
+#include "image_generator.h"
+#include "libmodbus_channel.h"
+#include "protocol.h"
+#include "qt_raw_channel.h"
+#include "register_block.h"
+#include "render.h"
+#include "save_file.h"
+#include "serial_messages.h"
+#include "serial_port_connect.h"
+#include "start_command.h"
+#include "text_messages.h"
+#include "text_send.h"
+#include "upload.h"
 
 #include <QCoreApplication>
 
@@ -45,6 +45,12 @@ const char *const kHelp =
     "  displayctl --help\n"
     "\n"
     "Exit status: 0 done, 1 refused or failed (the reason on stderr), 2 usage error.\n";
+
+// The command's own message; the others come from the libraries that refuse.
+std::string cannotWrite(const std::string &path)
+{
+    return "Não foi possível gravar o arquivo " + path;
+}
 
 int usage(const std::string &problem)
 {
@@ -100,10 +106,10 @@ int convert(const std::vector<std::string> &args)
     if (!image.ok)
         return fail(image.error);
     if (!saveFileWhole(files[1], image.bytes))
-        return fail("Não foi possível gravar o arquivo " + files[1]);
+        return fail(cannotWrite(files[1]));
     std::string error;
     if (!preview.empty() && !writeRenderedPng(image.bytes, preview, &error))
-        return fail("Não foi possível gravar o arquivo " + preview + " (" + error + ")");
+        return fail(cannotWrite(preview) + " (" + error + ")");
     return kOk;
 }
 

@@ -18,6 +18,8 @@ inline constexpr std::uint8_t kWriteMultipleRegisters = 16;
 inline constexpr std::uint16_t kImageModeRegister = 27001;
 inline constexpr std::uint16_t kTextWriteRegister = 12901;
 inline constexpr std::uint16_t kTextBlockRegister = 16000;
+// Every address a holding register can have.
+inline constexpr std::size_t kRegisterSpace = 0x10000;
 
 static_assert(DISPLAY_IMAGE_MODE_VALUE >= 0 && DISPLAY_IMAGE_MODE_VALUE <= 0xFFFF,
               "DISPLAY_IMAGE_MODE_VALUE must fit a 16-bit register");

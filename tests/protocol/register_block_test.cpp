@@ -1,4 +1,4 @@
-#include "text/register_block.h"
+#include "register_block.h"
 
 #include <gtest/gtest.h>
 

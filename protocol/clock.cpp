@@ -1,4 +1,4 @@
-#include "link/clock.h"
+#include "clock.h"
 
 #include <thread>
 

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "link/protocol.h"
+#include "protocol.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -16,3 +17,8 @@ using TextRegisters = std::array<std::uint16_t, protocol::kTextBlockRegisters>;
 // of appearance, separated by spaces.
 bool textRegisters(const std::string &line1, const std::string &line2, TextRegisters *out,
                    std::string *unsupported);
+
+// A line as the device reads it back from count registers: two Latin-1
+// characters per register, the first in the high byte, up to the first zero.
+// Returned in UTF-8.
+std::string textLine(const std::uint16_t *registers, std::size_t count);

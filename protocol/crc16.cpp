@@ -1,4 +1,4 @@
-#include "link/crc16.h"
+#include "crc16.h"
 
 std::uint16_t modbusCrc16(const std::uint8_t *data, std::size_t size)
 {

@@ -1,6 +1,6 @@
-#include "image/start_command.h"
+#include "start_command.h"
 
-#include "link/crc16.h"
+#include "crc16.h"
 
 std::array<std::uint8_t, 8> modbusBytes(std::uint16_t imageModeValue)
 {

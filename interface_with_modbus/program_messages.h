@@ -4,7 +4,6 @@
 namespace messages {
 
 inline constexpr const char *kNoPortSelected = "Nenhuma porta foi selecionada.";
-inline constexpr const char *kPortLost = "Porta desconectada.";
 inline constexpr const char *kPathNotAscii = "Caminho selecionado contém caracteres especiais.";
 inline constexpr const char *kNoPathSelected = "Nenhum caminho foi selecionado.";
 

@@ -1,4 +1,4 @@
-#include "text/messages.h"
+#include "text_messages.h"
 
 namespace messages {
 

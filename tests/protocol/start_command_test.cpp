@@ -1,6 +1,6 @@
-#include "image/start_command.h"
+#include "start_command.h"
 
-#include "link/crc16.h"
+#include "crc16.h"
 
 #include <gtest/gtest.h>
 

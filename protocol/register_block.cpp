@@ -1,4 +1,4 @@
-#include "text/register_block.h"
+#include "register_block.h"
 
 #include <algorithm>
 #include <string_view>
@@ -128,4 +128,17 @@ bool textRegisters(const std::string &line1, const std::string &line2, TextRegis
     for (std::size_t k = 0; k < out->size(); ++k)
         (*out)[k] = static_cast<std::uint16_t>(bytes[2 * k] << 8 | bytes[2 * k + 1]);
     return true;
+}
+
+std::string textLine(const std::uint16_t *registers, std::size_t count)
+{
+    std::string line;
+    for (std::size_t i = 0; i < 2 * count; ++i) {
+        const std::uint16_t reg = registers[i / 2];
+        const auto c = static_cast<unsigned char>(i % 2 == 0 ? reg >> 8 : reg & 0xFF);
+        if (c == 0)
+            break;
+        appendUtf8(c, &line);
+    }
+    return line;
 }
