@@ -12,7 +12,7 @@ namespace {
 std::filesystem::path partialName(const std::filesystem::path &target)
 {
     std::random_device random;
-    const std::uniform_int_distribution<unsigned> digits(0, 0xFFFFFF);
+    std::uniform_int_distribution<unsigned> digits(0, 0xFFFFFF);
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, ".part-%06x", digits(random));
     return target.string() + suffix;
