@@ -4,9 +4,11 @@
 
 #include <QString>
 
-#if defined(__unix__) || defined(__APPLE__)
 #include <cerrno>
+
+#if defined(__unix__) || defined(__APPLE__)
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 #define RAW_CHANNEL_POSIX 1
@@ -44,8 +46,10 @@ bool QtRawChannel::open(const std::string &name, std::string *error)
 
 bool QtRawChannel::writeByte(std::uint8_t byte)
 {
-    if (!m_port.isOpen())
+    if (!m_port.isOpen()) {
+        m_error = EBADF;
         return false;
+    }
 #ifdef RAW_CHANNEL_POSIX
     // Straight to the descriptor: QSerialPort's write() buffers and reports
     // success even when the far end is gone, and its flush() takes a full
@@ -57,20 +61,35 @@ bool QtRawChannel::writeByte(std::uint8_t byte)
             return true;
         if (written < 0 && errno == EINTR)
             continue;
-        if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+        if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            m_error = errno;
             return false;
+        }
         pollfd pfd{fd, POLLOUT, 0};
         const int ready = ::poll(&pfd, 1, static_cast<int>(kStallTimeout.count()));
         if (ready < 0 && errno == EINTR)
             continue;
-        if (ready <= 0 || (pfd.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0)
+        if (ready < 0) {
+            m_error = errno;
             return false;
+        }
+        if (ready == 0) {
+            m_error = ETIMEDOUT;
+            return false;
+        }
+        if ((pfd.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+            m_error = EIO;
+            return false;
+        }
     }
 #else
     const char c = static_cast<char>(byte);
-    if (m_port.write(&c, 1) != 1)
+    if (m_port.write(&c, 1) != 1 ||
+        !m_port.waitForBytesWritten(static_cast<int>(kStallTimeout.count()))) {
+        m_error = EIO;
         return false;
-    return m_port.waitForBytesWritten(static_cast<int>(kStallTimeout.count()));
+    }
+    return true;
 #endif
 }
 
@@ -86,13 +105,29 @@ bool QtRawChannel::drain()
 #ifdef RAW_CHANNEL_POSIX
     const int fd = static_cast<int>(m_port.handle());
     while (::tcdrain(fd) != 0) {
-        if (errno != EINTR)
+        if (errno != EINTR) {
+            m_error = errno;
             return false;
+        }
     }
     return true;
 #else
     return m_port.bytesToWrite() == 0 ||
            m_port.waitForBytesWritten(static_cast<int>(kStallTimeout.count()));
+#endif
+}
+
+std::size_t QtRawChannel::queuedOutput() const
+{
+    if (!m_port.isOpen())
+        return 0;
+#ifdef RAW_CHANNEL_POSIX
+    int queued = 0;
+    if (::ioctl(static_cast<int>(m_port.handle()), TIOCOUTQ, &queued) != 0 || queued < 0)
+        return 0;
+    return static_cast<std::size_t>(queued);
+#else
+    return static_cast<std::size_t>(m_port.bytesToWrite());
 #endif
 }
 

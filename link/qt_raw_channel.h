@@ -18,7 +18,11 @@ public:
     bool writeByte(std::uint8_t byte) override;
     bool isOpen() const override;
     bool drain() override;
+    std::size_t queuedOutput() const override;
     void close() override;
+
+    // The errno value of the last failed write or drain, 0 if none failed.
+    int lastError() const { return m_error; }
 
     // Longer than a full kernel buffer takes to drain at 115200 baud, so
     // only a port that stopped taking bytes counts as lost.
@@ -26,6 +30,7 @@ public:
 
 private:
     QSerialPort m_port;
+    int m_error = 0;
 };
 
 class QtPortOpener : public PortOpener {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,6 +14,9 @@ public:
     virtual bool isOpen() const = 0;
     // Waits until everything written has left; false if the port failed meanwhile.
     virtual bool drain() = 0;
+    // Bytes written that the port still holds; 0 when the port can't tell
+    // (a pseudo-terminal hands them on at once).
+    virtual std::size_t queuedOutput() const { return 0; }
     // Closing a closed channel does nothing.
     virtual void close() = 0;
 };

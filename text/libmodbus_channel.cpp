@@ -1,19 +1,19 @@
 #include "libmodbus_channel.h"
 
+#include "crc16.h"
 #include "protocol.h"
 #include "text_messages.h"
 
 #include <cerrno>
-#include <chrono>
-
-using namespace std::chrono_literals;
 
 namespace {
 
-// Long enough for the device to answer 32 registers at 115200 baud.
-constexpr std::chrono::microseconds kResponseTimeout = 300ms;
-// Both writes are idempotent, so an unanswered one may go out once more.
-constexpr int kAttempts = 2;
+// Modbus Application Protocol V1.1b3, 7: an exception answer sets the top bit
+// of the function code and carries one exception code.
+constexpr std::uint8_t kExceptionFlag = 0x80;
+// Both write answers echo the first four data bytes of the request.
+constexpr std::size_t kWriteAnswerBytes = 8;
+constexpr std::size_t kExceptionAnswerBytes = 5;
 
 // The one place where libmodbus's error codes become text.
 std::string libmodbusText(int code)
@@ -45,9 +45,54 @@ std::string devicePath(const std::string &port)
     return port;
 }
 
+void appendWord(std::vector<std::uint8_t> &bytes, std::uint16_t word)
+{
+    bytes.push_back(static_cast<std::uint8_t>(word >> 8));
+    bytes.push_back(static_cast<std::uint8_t>(word & 0xFF));
+}
+
+std::vector<std::uint8_t> withCrc(std::vector<std::uint8_t> frame)
+{
+    const std::uint16_t crc = modbusCrc16(frame.data(), frame.size());
+    frame.push_back(static_cast<std::uint8_t>(crc & 0xFF));
+    frame.push_back(static_cast<std::uint8_t>(crc >> 8));
+    return frame;
+}
+
+// The length of the answer that libmodbus read, from its function code:
+// libmodbus keeps the bytes but not their count when it refuses a frame.
+std::size_t answerLength(const std::uint8_t *answer)
+{
+    return (answer[1] & kExceptionFlag) != 0 ? kExceptionAnswerBytes : kWriteAnswerBytes;
+}
+
+// As libmodbus's own write calls check it: slave and function echoed, an
+// exception turned into its code, the echoed address and value or count equal.
+int confirmation(const std::vector<std::uint8_t> &request, const std::uint8_t *answer,
+                 std::size_t length)
+{
+    if (length < kExceptionAnswerBytes || answer[0] != request[0])
+        return EMBBADSLAVE;
+    if (answer[1] == (request[1] | kExceptionFlag)) {
+        const int exception = answer[2];
+        return exception > 0 && exception < MODBUS_EXCEPTION_MAX ? MODBUS_ENOBASE + exception
+                                                                 : EMBBADEXC;
+    }
+    if (answer[1] != request[1] || length != kWriteAnswerBytes)
+        return EMBBADDATA;
+    for (std::size_t i = 2; i < 6; ++i) {
+        if (answer[i] != request[i])
+            return EMBBADDATA;
+    }
+    return 0;
+}
+
 } // namespace
 
-LibmodbusChannel::LibmodbusChannel(modbus_t *context) : m_context(context) {}
+LibmodbusChannel::LibmodbusChannel(modbus_t *context, int repeats, LineTrace *trace)
+    : m_context(context), m_repeats(repeats), m_trace(trace)
+{
+}
 
 LibmodbusChannel::~LibmodbusChannel()
 {
@@ -56,19 +101,24 @@ LibmodbusChannel::~LibmodbusChannel()
 
 bool LibmodbusChannel::writeRegister(std::uint16_t address, std::uint16_t value, std::string *error)
 {
-    return request(
-        [&](modbus_t *context) { return modbus_write_register(context, address, value); }, error);
+    std::vector<std::uint8_t> request = {protocol::kSlaveAddress, protocol::kWriteSingleRegister};
+    appendWord(request, address);
+    appendWord(request, value);
+    return exchange(request, error);
 }
 
 bool LibmodbusChannel::writeRegisters(std::uint16_t address,
                                       const std::vector<std::uint16_t> &values, std::string *error)
 {
-    return request(
-        [&](modbus_t *context) {
-            return modbus_write_registers(context, address, static_cast<int>(values.size()),
-                                          values.data());
-        },
-        error);
+    // Modbus Application Protocol V1.1b3, 6.12: address, count, byte count, values.
+    std::vector<std::uint8_t> request = {protocol::kSlaveAddress,
+                                         protocol::kWriteMultipleRegisters};
+    appendWord(request, address);
+    appendWord(request, static_cast<std::uint16_t>(values.size()));
+    request.push_back(static_cast<std::uint8_t>(values.size() * 2));
+    for (const std::uint16_t value : values)
+        appendWord(request, value);
+    return exchange(request, error);
 }
 
 void LibmodbusChannel::close()
@@ -80,7 +130,7 @@ void LibmodbusChannel::close()
     m_context = nullptr;
 }
 
-bool LibmodbusChannel::request(const std::function<int(modbus_t *)> &send, std::string *error)
+bool LibmodbusChannel::exchange(const std::vector<std::uint8_t> &request, std::string *error)
 {
     if (m_context == nullptr) {
         if (error != nullptr)
@@ -88,20 +138,53 @@ bool LibmodbusChannel::request(const std::function<int(modbus_t *)> &send, std::
         return false;
     }
     int code = 0;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        // Whatever waits on the line now (the device's echo of a command sent
-        // on the raw channel, a late answer) would pass for this request's
-        // answer. Only before the request: on Linux this also drops unsent output.
-        modbus_flush(m_context);
-        if (send(m_context) != -1)
+    for (int attempt = 0; attempt <= m_repeats; ++attempt) {
+        code = sendOnce(request);
+        if (code == 0)
             return true;
-        code = errno;
         if (code != ETIMEDOUT)
             break;
     }
     if (error != nullptr)
         *error = requestFailure(code);
     return false;
+}
+
+int LibmodbusChannel::sendOnce(const std::vector<std::uint8_t> &request)
+{
+    // Whatever waits on the line now (the device's echo of a command sent
+    // on the raw channel, a late answer) would pass for this request's
+    // answer. Only before the request: on Linux this also drops unsent output.
+    modbus_flush(m_context);
+    if (modbus_send_raw_request(m_context, request.data(), static_cast<int>(request.size())) == -1)
+        return errno;
+    if (m_trace != nullptr) {
+        const std::vector<std::uint8_t> frame = withCrc(request);
+        m_trace->frameSent(frame.data(), frame.size());
+    }
+    std::uint8_t answer[MODBUS_RTU_MAX_ADU_LENGTH] = {};
+    const int length = modbus_receive_confirmation(m_context, answer);
+    if (length == -1) {
+        const int code = errno;
+        if (m_trace != nullptr) {
+            // A frame that came whole but failed its CRC is still worth seeing.
+            if (code == EMBBADCRC)
+                m_trace->frameReceived(answer, answerLength(answer));
+            else
+                m_trace->noAnswer(libmodbusText(code));
+        }
+        return code;
+    }
+    // 0: libmodbus dropped an answer from another slave.
+    const std::size_t size = length > 0 ? static_cast<std::size_t>(length) : answerLength(answer);
+    if (m_trace != nullptr)
+        m_trace->frameReceived(answer, size);
+    return confirmation(request, answer, length > 0 ? size : 0);
+}
+
+LibmodbusOpener::LibmodbusOpener(ModbusSettings settings, LineTrace *trace)
+    : m_settings(settings), m_trace(trace)
+{
 }
 
 std::unique_ptr<ModbusChannel> LibmodbusOpener::open(const std::string &port, std::string *error)
@@ -113,13 +196,14 @@ std::unique_ptr<ModbusChannel> LibmodbusOpener::open(const std::string &port, st
             *error = libmodbusText(errno);
         return nullptr;
     }
-    auto channel = std::make_unique<LibmodbusChannel>(context);
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(kResponseTimeout);
-    const auto micros = kResponseTimeout - seconds;
+    auto channel = std::make_unique<LibmodbusChannel>(context, m_settings.repeats, m_trace);
+    const auto micros =
+        std::chrono::duration_cast<std::chrono::microseconds>(m_settings.responseTimeout);
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(micros);
     // A byte timeout of zero makes the response timeout cover the whole answer.
     if (modbus_set_slave(context, protocol::kSlaveAddress) == -1 ||
         modbus_set_response_timeout(context, static_cast<std::uint32_t>(seconds.count()),
-                                    static_cast<std::uint32_t>(micros.count())) == -1 ||
+                                    static_cast<std::uint32_t>((micros - seconds).count())) == -1 ||
         modbus_set_byte_timeout(context, 0, 0) == -1 || modbus_connect(context) == -1) {
         if (error != nullptr)
             *error = libmodbusText(errno);

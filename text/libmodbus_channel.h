@@ -1,16 +1,27 @@
 #pragma once
 
+#include "line_trace.h"
 #include "modbus_channel.h"
 
-#include <functional>
+#include <chrono>
+#include <cstdint>
 #include <modbus.h>
+#include <vector>
+
+// How long to wait for an answer, and how often an unanswered request goes
+// out again. Both writes are idempotent, so repeating one is harmless.
+struct ModbusSettings {
+    // Long enough for the device to answer 32 registers at 115200 baud.
+    std::chrono::milliseconds responseTimeout{300};
+    int repeats = 1;
+};
 
 // The Modbus channel on libmodbus: RTU at the raw channel's line settings,
-// slave 1, 0.3 s for the whole answer. Owns its context.
+// slave 1, the response timeout for the whole answer. Owns its context.
 class LibmodbusChannel : public ModbusChannel {
 public:
-    // Takes over a connected context.
-    explicit LibmodbusChannel(modbus_t *context);
+    // Takes over a connected context. trace may be null; it must outlive the channel.
+    LibmodbusChannel(modbus_t *context, int repeats, LineTrace *trace);
     ~LibmodbusChannel() override;
     LibmodbusChannel(const LibmodbusChannel &) = delete;
     LibmodbusChannel &operator=(const LibmodbusChannel &) = delete;
@@ -21,12 +32,22 @@ public:
     void close() override;
 
 private:
-    bool request(const std::function<int(modbus_t *)> &send, std::string *error);
+    // request: slave, function and data, without the CRC that libmodbus adds.
+    bool exchange(const std::vector<std::uint8_t> &request, std::string *error);
+    // 0 when the answer confirms the request, else a libmodbus error code.
+    int sendOnce(const std::vector<std::uint8_t> &request);
 
     modbus_t *m_context;
+    int m_repeats;
+    LineTrace *m_trace;
 };
 
 class LibmodbusOpener : public ModbusOpener {
 public:
+    explicit LibmodbusOpener(ModbusSettings settings = {}, LineTrace *trace = nullptr);
     std::unique_ptr<ModbusChannel> open(const std::string &port, std::string *error) override;
+
+private:
+    ModbusSettings m_settings;
+    LineTrace *m_trace;
 };

@@ -1,7 +1,9 @@
 #include "emulator_process.h"
 #include "image_generator.h"
+#include "modbus_slave.h"
 #include "protocol.h"
 #include "pty_pair.h"
+#include "serial_ports.h"
 #include "start_command.h"
 
 #include <QImage>
@@ -9,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -35,13 +39,17 @@ protected:
     {
         std::string tmpl = (std::filesystem::temp_directory_path() / "displayctl.XXXXXX").string();
         m_dir = mkdtemp(tmpl.data());
+        // strerror here in the user's language, as displayctl's QCoreApplication sets it.
+        std::setlocale(LC_ALL, "");
     }
     ~Displayctl() override { std::filesystem::remove_all(m_dir); }
 
     std::string path(const std::string &name) const { return m_dir + "/" + name; }
 
+    // stdoutPath: where the program's stdout goes instead of a file (a pty, say).
     // setUp: shell commands run before displayctl takes the shell's place.
-    Outcome run(std::vector<std::string> args, const std::string &setUp = {}) const
+    Outcome run(std::vector<std::string> args, const std::string &stdoutPath = {},
+                const std::string &setUp = {}) const
     {
         args.insert(args.begin(), DISPLAYCTL_PATH);
         if (!setUp.empty())
@@ -50,11 +58,12 @@ protected:
         for (std::string &arg : args)
             argv.push_back(arg.data());
         argv.push_back(nullptr);
-        const std::string out = path("stdout"), err = path("stderr");
+        const std::string out = stdoutPath.empty() ? path("stdout") : stdoutPath;
+        const std::string err = path("stderr");
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                                         O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY, 0644);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
         pid_t pid = -1;
@@ -65,7 +74,7 @@ protected:
             result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         }
         posix_spawn_file_actions_destroy(&actions);
-        result.out = read(out);
+        result.out = stdoutPath.empty() ? read(out) : std::string();
         result.err = read(err);
         return result;
     }
@@ -122,9 +131,7 @@ TEST_F(Displayctl, RefusalsAndUsageErrorsHaveTheirExitCodes)
          "Imagem com dimensões inadequadas! Dimensões exigidas: 134x342"},
         {{"send-image", "/dev/ttyDoesNotExist", wrong}, 1, "134x342"},
         {{"send-text", "/dev/ttyDoesNotExist", "preço €", "x"}, 1, "€"},
-        {{"convert", wrong}, 2, "Usage"},
-        {{"frobnicate"}, 2, "Usage"},
-        {{}, 2, "Usage"},
+        {{"send-image", "/dev/ttyDoesNotExist", path("missing.png")}, 1, "missing.png: "},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
@@ -134,9 +141,6 @@ TEST_F(Displayctl, RefusalsAndUsageErrorsHaveTheirExitCodes)
         EXPECT_EQ(r.out, "");
     }
     EXPECT_FALSE(std::filesystem::exists(path("x.bin"))) << "nothing half-written";
-    const Outcome help = run({"--help"});
-    EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("send-image"), std::string::npos);
 }
 
 // A disk that fills up under the output: the files there keep what they
@@ -161,9 +165,8 @@ TEST_F(Displayctl, ConvertOntoAFullDiskLeavesTheOldFilesWhole)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args[2]);
-        const Outcome r = run(c.args, fullDisk);
+        const Outcome r = run(c.args, {}, fullDisk);
         EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.err.find("Não foi possível gravar o arquivo"), std::string::npos) << r.err;
         EXPECT_NE(r.err.find(c.inStderr), std::string::npos) << r.err;
     }
     EXPECT_EQ(read(path("out/a.bin")), previous);
@@ -194,13 +197,210 @@ TEST_F(Displayctl, SendImageStreamsTheCommandAndTheImage)
     EXPECT_EQ(device.waitFor(expected.size()), expected);
 }
 
-TEST_F(Displayctl, SendImageToAPortThatNeverOpensFails)
+TEST_F(Displayctl, HelpVersionAndUsageErrors)
 {
-    const Outcome r = run({"send-image", "/dev/ttyDoesNotExist", writePicture("in.png")});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("Não foi possível conectar a porta /dev/ttyDoesNotExist"),
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string inStdout;
+        std::string inStderr;
+    };
+    const std::string a = "/dev/ttyX", f = path("in.png");
+    const Case cases[] = {
+        {{"--version"}, 0, "displayctl ", ""},
+        {{"--help"}, 0, "Uso: displayctl [opções] COMANDO", ""},
+        {{"convert", "--help"}, 0, "Uso: displayctl convert [opções] ENTRADA.png", ""},
+        {{"send-image", "-h"}, 0, "--settle-ms MS", ""},
+        {{"send-text", "--help"}, 0, "--timeout-ms MS", ""},
+        {{"list-ports", "--version"}, 0, "displayctl ", ""},
+        {{}, 2, "", "displayctl: falta o comando\ndisplayctl: Tente 'displayctl --help'."},
+        {{"frobnicate"}, 2, "", "displayctl: comando desconhecido 'frobnicate'"},
+        {{"convert", f}, 2, "", "displayctl: faltam argumentos: ENTRADA.png SAÍDA.bin|-"},
+        {{"convert", f, "a", "b"}, 2, "", "displayctl: argumentos a mais: b"},
+        {{"convert", "--preview"}, 2, "", "displayctl: falta o valor depois de '--preview'"},
+        {{"send-image", "--frob", a, f}, 2, "", "displayctl: opção desconhecida 'frob'"},
+        {{"send-image", "--settle-ms", "-5", a, f}, 2, "", "--settle-ms quer um número"},
+        {{"send-text", "--timeout-ms", "0", a, "x", "y"}, 2, "", "--timeout-ms quer um número"},
+        {{"send-text", "--retries=lots", a, "x", "y"}, 2, "", "--retries quer um número"},
+        {{"list-ports", "extra"}, 2, "", "displayctl list-ports --help"},
+    };
+    for (const Case &c : cases) {
+        std::string joined;
+        for (const std::string &arg : c.args)
+            joined += arg + " ";
+        SCOPED_TRACE(joined);
+        const Outcome r = run(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NE(r.out.find(c.inStdout), std::string::npos) << r.out;
+        EXPECT_NE(r.err.find(c.inStderr), std::string::npos) << r.err;
+        EXPECT_EQ(c.status == 0 ? r.err : r.out, "");
+    }
+}
+
+TEST_F(Displayctl, PortsThatCanNeverOpenFailAtOnceWithTheSystemsReason)
+{
+    const std::string picture = writePicture("in.png");
+    const std::string regular = path("regular");
+    std::ofstream(regular) << "not a port";
+    const std::string locked = path("locked");
+    std::ofstream(locked) << "";
+    std::filesystem::permissions(locked, std::filesystem::perms::none);
+    struct Case {
+        std::string port;
+        int error;
+    };
+    std::vector<Case> cases = {
+        {path("missing"), ENOENT},
+        {path(""), EISDIR},
+        {regular, ENOTTY},
+        {"/dev/null", ENOTTY},
+    };
+    // root opens a file without rights, so the refusal can only be shown to
+    // another user; the connect policy's test covers it with a fake.
+    if (geteuid() != 0)
+        cases.push_back({locked, EACCES});
+    for (const Case &c : cases) {
+        for (const std::vector<std::string> &args :
+             {std::vector<std::string>{"send-image", c.port, picture},
+              std::vector<std::string>{"send-text", c.port, "a", "b"}}) {
+            SCOPED_TRACE(args[0] + " " + c.port);
+            const Outcome r = run(args);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(
+                r.err.rfind("displayctl: Não foi possível conectar a porta " + c.port + ": ", 0),
+                0u)
+                << r.err;
+            EXPECT_NE(r.err.find(std::strerror(c.error)), std::string::npos) << r.err;
+            EXPECT_EQ(r.err.find("dialout") != std::string::npos, c.error == EACCES) << r.err;
+            // Only a port that was retried four times says so.
+            EXPECT_EQ(r.err.find("tentativas"), std::string::npos) << "retried: " << r.err;
+        }
+    }
+}
+
+TEST_F(Displayctl, SendImageOfATransferImageArrivesByteForByte)
+{
+    std::string image(protocol::kTransferImageBytes, '\0');
+    for (std::size_t i = 0; i < image.size(); ++i)
+        image[i] = static_cast<char>((i * 31) ^ (i >> 8));
+    const std::string file = path("in.bin");
+    std::ofstream(file, std::ios::binary) << image;
+    PtyPair line;
+    PtyCollector device(line.deviceEnd());
+    const Outcome r = run({"send-image", line.programEnd(), file});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+
+    const auto command = modbusBytes();
+    std::string expected(command.begin(), command.end());
+    expected += image;
+    const auto got = device.waitFor(expected.size());
+    EXPECT_EQ(std::string(got.begin(), got.end()), expected);
+    // Not a terminal: no bar, only the closing line.
+    EXPECT_NE(r.err.find("46852 bytes em "), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('%'), std::string::npos) << r.err;
+    EXPECT_EQ(run({"send-image", "-q", line.programEnd(), file}).err, "");
+}
+
+TEST_F(Displayctl, SendImageTraceShowsTheCommandAndTheBlocks)
+{
+    PtyPair line;
+    PtyCollector device(line.deviceEnd());
+    const Outcome r = run({"send-image", "--trace", line.programEnd(), writePicture("in.png")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const auto command = modbusBytes();
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "%02X %02X", command[6], command[7]);
+    EXPECT_NE(r.err.find(" -> 01 06 69 79 00 01 " + std::string(hex) +
+                         "  escravo 1, escreve registrador 27001 = 1, CRC ok\n"),
               std::string::npos)
         << r.err;
+    std::size_t blocks = 0;
+    for (std::size_t at = r.err.find("imagem: bloco "); at != std::string::npos;
+         at = r.err.find("imagem: bloco ", at + 1))
+        ++blocks;
+    EXPECT_EQ(blocks, protocol::kUploadBlocks);
+    EXPECT_NE(r.err.find("imagem: bloco 106/106, 442 bytes\n"), std::string::npos);
+}
+
+TEST_F(Displayctl, SendTextTraceShowsEachRequestAndAnswerWithItsCrc)
+{
+    PtyPair line;
+    ModbusSlave device(line.deviceEnd());
+    Outcome r = run({"send-text", "--trace", line.programEnd(), "AB", "C"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string textWrite = "01 06 32 65 00 01 56 AD";
+    EXPECT_NE(r.err.find(" -> " + textWrite + "  escravo 1, escreve registrador 12901 = 1, CRC ok"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(
+        r.err.find(" <- " + textWrite + "  escravo 1, confirma registrador 12901 = 1, CRC ok"),
+        std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find(" -> 01 10 3E 80 00 20 40 41 42 00 00"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(" <- 01 10 3E 80 00 20 CD D1  escravo 1, confirma registradores 16000 a "
+                         "16031 (32), CRC ok"),
+              std::string::npos)
+        << r.err;
+
+    device.setMode(ModbusSlave::Mode::Garbled);
+    r = run({"send-text", "--trace", "--retries", "0", line.programEnd(), "AB", "C"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(" <- 01 06 32 65 00 01 A9 52  escravo 1, confirma registrador 12901 = 1, "
+                         "CRC errado (o certo seria 56 AD)"),
+              std::string::npos)
+        << r.err;
+
+    device.setMode(ModbusSlave::Mode::Silent);
+    r = run({"send-text", "--trace", "--timeout-ms", "100", "--retries", "2", line.programEnd(),
+             "AB", "C"});
+    EXPECT_EQ(r.status, 1);
+    std::size_t sent = 0, unanswered = 0;
+    for (std::size_t at = r.err.find(" -> " + textWrite); at != std::string::npos;
+         at = r.err.find(" -> " + textWrite, at + 1))
+        ++sent;
+    for (std::size_t at = r.err.find(" !! sem resposta"); at != std::string::npos;
+         at = r.err.find(" !! sem resposta", at + 1))
+        ++unanswered;
+    EXPECT_EQ(sent, 3u) << "the request and two repeats: " << r.err;
+    EXPECT_EQ(unanswered, 3u) << r.err;
+    EXPECT_NE(r.err.find("displayctl: " + line.programEnd() + ": Falha ao enviar o texto"),
+              std::string::npos)
+        << r.err;
+}
+
+TEST_F(Displayctl, ConvertToStandardOutputButNeverToATerminal)
+{
+    const std::string picture = writePicture("in.png");
+    const Outcome toFile = run({"convert", picture, "-"});
+    EXPECT_EQ(toFile.status, 0) << toFile.err;
+    const GeneratedImage expected = generateTransferImage(picture);
+    EXPECT_EQ(toFile.out, std::string(expected.bytes.begin(), expected.bytes.end()));
+
+    PtyPair terminal;
+    PtyCollector screen(terminal.deviceEnd());
+    const Outcome toTerminal = run({"convert", picture, "-"}, terminal.programEnd());
+    EXPECT_EQ(toTerminal.status, 2);
+    EXPECT_NE(toTerminal.err.find("displayctl: não escrevo a imagem binária num terminal"),
+              std::string::npos)
+        << toTerminal.err;
+    EXPECT_TRUE(screen.waitFor(1, 200).empty()) << "bytes reached the terminal";
+}
+
+TEST_F(Displayctl, ListPortsFollowsTheWindowsRule)
+{
+    const Outcome r = run({"list-ports"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string expected;
+    for (const std::string &port : serial_ports())
+        expected += port + "\n";
+    EXPECT_EQ(r.out, expected);
+    const Outcome detailed = run({"list-ports", "-l"});
+    EXPECT_EQ(detailed.status, 0) << detailed.err;
+    std::istringstream lines(detailed.out);
+    std::string first;
+    std::getline(lines, first);
+    EXPECT_EQ(first.substr(0, first.find("  ")), r.out.substr(0, r.out.find('\n')));
 }
 
 TEST_F(Displayctl, SendTextReachesTheDevice)

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// One command's parser, GNU style, with -h/--help and --version. Its help
+// and its usage errors are Portuguese, as every other text of displayctl.
+class CommandLine {
+public:
+    // name: "send-image", or empty for displayctl itself; arguments: the
+    // positional arguments as the usage line shows them.
+    CommandLine(const QString &name, const QString &arguments, const QString &summary,
+                const QList<QCommandLineOption> &options, int minArguments, int maxArguments);
+
+    // arguments[0] is the program. Empty when the command should run;
+    // otherwise the exit status, help, version or usage error already printed.
+    std::optional<int> parse(const QStringList &arguments);
+
+    const QCommandLineParser &parser() const { return m_parser; }
+    QStringList positional() const { return m_parser.positionalArguments(); }
+
+    // The option's value as a whole number from min to max; empty, with the
+    // usage error printed, when it isn't one.
+    std::optional<int> number(const QCommandLineOption &option, int min, int max) const;
+
+    QString helpText() const;
+    // Prints the problem and where to find help; returns the usage status.
+    int usageError(const QString &problem) const;
+
+private:
+    QString m_name;
+    QString m_arguments;
+    QString m_summary;
+    QList<QCommandLineOption> m_options;
+    int m_minArguments;
+    int m_maxArguments;
+    QCommandLineParser m_parser;
+    QCommandLineOption m_help;
+    QCommandLineOption m_version;
+};

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+
+// Opens the path as a serial port would be opened and closes it again, to
+// learn the system's reason when it can't be one: 0 when it opens as a
+// terminal, else an errno value (ENOTTY for a file that is no terminal).
+int portOpenError(const std::string &path);
+
+// Errors that waiting does not mend: no such file, a directory, not a
+// terminal, permission refused.
+bool isPermanentOpenError(int error);

@@ -1,0 +1,51 @@
+#include "port_connect.h"
+
+#include "output.h"
+#include "port_check.h"
+#include "serial_messages.h"
+
+#include <cerrno>
+#include <chrono>
+
+namespace {
+
+constexpr int kAttempts = 4;
+constexpr auto kRetryPause = std::chrono::seconds(1);
+
+std::string failure(const std::string &port, const std::string &reason, int error)
+{
+    std::string text = messages::connectFailed(port) + ": " + reason;
+    if (error == EACCES || error == EPERM)
+        text += "\ndica: as portas seriais costumam pertencer ao grupo dialout; "
+                "entre nele (sudo usermod -aG dialout $USER) e abra uma nova sessão.";
+    return text;
+}
+
+} // namespace
+
+bool connectPort(const std::string &port, const OpenAttempt &attempt, const PortCheck &check,
+                 Clock &clock, std::string *message)
+{
+    std::string reason;
+    int error = 0;
+    for (int tried = 1; tried <= kAttempts; ++tried) {
+        error = check(port);
+        if (error != 0 && isPermanentOpenError(error)) {
+            // ENOTTY's own words ("Inappropriate ioctl") don't say what is wrong.
+            const std::string reason = error == ENOTTY
+                                           ? "não é um terminal (" + systemReason(error) + ")"
+                                           : systemReason(error);
+            *message = failure(port, reason, error);
+            return false;
+        }
+        reason.clear();
+        if (error == 0 && attempt(&reason))
+            return true;
+        if (error != 0)
+            reason = systemReason(error);
+        if (tried < kAttempts)
+            clock.pause(kRetryPause);
+    }
+    *message = failure(port, reason + " (" + std::to_string(kAttempts) + " tentativas)", error);
+    return false;
+}

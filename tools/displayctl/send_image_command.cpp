@@ -1,0 +1,114 @@
+#include "command_line.h"
+#include "commands.h"
+#include "image_stream.h"
+#include "output.h"
+#include "port_check.h"
+#include "port_connect.h"
+#include "protocol.h"
+#include "qt_raw_channel.h"
+#include "serial_messages.h"
+#include "start_command.h"
+#include "terminal_progress.h"
+#include "trace_printer.h"
+#include "transfer_file.h"
+#include "upload.h"
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <unistd.h>
+
+namespace {
+
+// The message of the window's link-lost reaction, naming the port and why.
+int portLost(const std::string &port, const QtRawChannel &channel)
+{
+    std::string text = port + ": " + messages::kPortLost;
+    if (channel.lastError() != 0)
+        text += " (" + systemReason(channel.lastError()) + ")";
+    return fail(text);
+}
+
+} // namespace
+
+int sendImageCommand(const QStringList &arguments)
+{
+    const QCommandLineOption quiet(QStringList{QStringLiteral("q"), QStringLiteral("quiet")},
+                                   QStringLiteral("Não mostra nada além dos erros."));
+    const QCommandLineOption trace(
+        QStringLiteral("trace"),
+        QStringLiteral("Mostra em stderr, com hora e em hexadecimal, tudo o que vai na linha."));
+    const QCommandLineOption settle(
+        QStringLiteral("settle-ms"),
+        QStringLiteral("Pausa depois do comando de início de imagem (padrão: 200)."),
+        QStringLiteral("MS"), QStringLiteral("200"));
+    CommandLine line(QStringLiteral("send-image"), QStringLiteral("PORTA ARQUIVO"),
+                     QStringLiteral("Envia o comando de início de imagem e a imagem de "
+                                    "transferência pela PORTA.\nARQUIVO é um PNG de 342 x 134, "
+                                    "convertido como na janela, ou uma imagem de\ntransferência "
+                                    "de 46852 bytes (como 'convert' a grava), enviada como está."),
+                     {quiet, trace, settle}, 2, 2);
+    if (const auto status = line.parse(arguments))
+        return *status;
+    const std::optional<int> settleMs = line.number(settle, 0, 60000);
+    if (!settleMs)
+        return kExitUsage;
+    const std::string port = line.positional().at(0).toStdString();
+    const std::string file = line.positional().at(1).toStdString();
+    const bool isQuiet = line.parser().isSet(quiet);
+    std::optional<TracePrinter> tracer;
+    if (line.parser().isSet(trace))
+        tracer.emplace(stderr);
+
+    // The picture first: a refused file never touches the port.
+    const TransferFile image = loadTransferFile(file);
+    if (!image.ok)
+        return fail(image.error);
+
+    SleepClock clock;
+    std::unique_ptr<QtRawChannel> channel;
+    std::string message;
+    const bool connected = connectPort(
+        port,
+        [&](std::string *reason) {
+            auto opened = std::make_unique<QtRawChannel>();
+            if (!opened->open(port, reason))
+                return false;
+            channel = std::move(opened);
+            return true;
+        },
+        portOpenError, clock, &message);
+    if (!connected)
+        return fail(message);
+
+    const auto command = modbusBytes();
+    if (!writeStartCommand(channel.get()) || !channel->drain())
+        return portLost(port, *channel);
+    if (tracer)
+        tracer->frameSent(command.data(), command.size());
+    clock.pause(std::chrono::milliseconds(*settleMs));
+
+    const bool showBar = !isQuiet && !tracer && isatty(STDERR_FILENO) == 1;
+    TerminalProgress progress(stderr, showBar, image.bytes.size());
+    const auto start = std::chrono::steady_clock::now();
+    std::size_t traced = 0;
+    const bool sent =
+        streamImage(image.bytes, *channel, clock, [&](std::size_t written, std::size_t left) {
+            progress.update(left);
+            if (tracer && written >= traced + protocol::kUploadBlockBytes) {
+                traced = written;
+                tracer->rawBlock(written / protocol::kUploadBlockBytes, protocol::kUploadBlocks,
+                                 protocol::kUploadBlockBytes);
+            }
+        });
+    progress.finish();
+    if (!sent)
+        return portLost(port, *channel);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    channel->close();
+    if (!isQuiet)
+        std::fprintf(stderr, "%s\n",
+                     TerminalProgress::summary(image.bytes.size(), seconds).c_str());
+    return kExitDone;
+}

@@ -1,0 +1,58 @@
+#include "terminal_progress.h"
+
+#include <cmath>
+
+namespace {
+constexpr int kBarWidth = 30;
+} // namespace
+
+TerminalProgress::TerminalProgress(std::FILE *out, bool enabled, std::size_t total)
+    : m_out(out), m_enabled(enabled), m_total(total), m_start(Clock::now())
+{
+}
+
+std::string TerminalProgress::decimal(double value)
+{
+    const long tenths = std::lround(value * 10);
+    return std::to_string(tenths / 10) + "," + std::to_string(tenths % 10);
+}
+
+std::string TerminalProgress::summary(std::size_t bytes, double seconds)
+{
+    const double rate = seconds > 0 ? double(bytes) / seconds / 1000.0 : 0.0;
+    return std::to_string(bytes) + " bytes em " + decimal(seconds) + " s (" + decimal(rate) +
+           " kB/s)";
+}
+
+void TerminalProgress::update(std::size_t left, Clock::time_point now)
+{
+    if (!m_enabled || m_total == 0)
+        return;
+    const double seconds = std::chrono::duration<double>(now - m_start).count();
+    const std::size_t percent = left * 100 / m_total;
+    const int filled = static_cast<int>(left * kBarWidth / m_total);
+    std::string text = "\r" +
+                       std::string(percent < 10    ? 2
+                                   : percent < 100 ? 1
+                                                   : 0,
+                                   ' ') +
+                       std::to_string(percent) + " % [" + std::string(filled, '#') +
+                       std::string(kBarWidth - filled, ' ') + "]";
+    if (seconds > 0 && left > 0) {
+        const double rate = double(left) / seconds;
+        text += " " + decimal(rate / 1000.0) + " kB/s, faltam " +
+                decimal(double(m_total - left) / rate) + " s";
+    }
+    // Clears what a longer line before it left behind.
+    text += "\033[K";
+    std::fputs(text.c_str(), m_out);
+    std::fflush(m_out);
+    m_shown = true;
+}
+
+void TerminalProgress::finish()
+{
+    if (m_shown)
+        std::fputs("\n", m_out);
+    m_shown = false;
+}

@@ -1,0 +1,88 @@
+#include "transfer_file.h"
+
+#include "image_generator.h"
+#include "output.h"
+#include "protocol.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The PNG standard (ISO/IEC 15948), 5.2: the eight signature bytes.
+constexpr std::array<std::uint8_t, 8> kPngSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+struct FileCloser {
+    void operator()(std::FILE *file) const { std::fclose(file); }
+};
+
+TransferFile refuse(const std::string &path, const std::string &why)
+{
+    TransferFile result;
+    result.error = path + ": " + why;
+    return result;
+}
+
+} // namespace
+
+TransferFile loadTransferFile(const std::string &path)
+{
+    // Without blocking, so that a FIFO is refused instead of waited on.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return refuse(path, systemReason(errno));
+    struct stat info {};
+    const int statError = ::fstat(fd, &info) == 0 ? 0 : errno;
+    if (statError != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        if (statError != 0)
+            return refuse(path, systemReason(statError));
+        return refuse(path,
+                      S_ISDIR(info.st_mode) ? systemReason(EISDIR) : "não é um arquivo comum");
+    }
+    std::unique_ptr<std::FILE, FileCloser> file(::fdopen(fd, "rb"));
+    if (!file) {
+        const int error = errno;
+        ::close(fd);
+        return refuse(path, systemReason(error));
+    }
+    std::vector<std::uint8_t> bytes;
+    std::array<std::uint8_t, 65536> chunk{};
+    // One byte past the transfer image's size is enough to know it isn't one.
+    while (bytes.size() <= protocol::kTransferImageBytes) {
+        const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), file.get());
+        bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<long>(got));
+        if (got < chunk.size())
+            break;
+    }
+    if (std::ferror(file.get()))
+        return refuse(path, systemReason(errno));
+    const bool png = bytes.size() >= kPngSignature.size() &&
+                     std::equal(kPngSignature.begin(), kPngSignature.end(), bytes.begin());
+    if (png) {
+        GeneratedImage image = generateTransferImage(path);
+        if (!image.ok)
+            return refuse(path, image.error);
+        TransferFile result;
+        result.ok = true;
+        result.bytes = std::move(image.bytes);
+        return result;
+    }
+    if (bytes.size() != protocol::kTransferImageBytes) {
+        const std::string size = bytes.size() > protocol::kTransferImageBytes
+                                     ? "mais de " + std::to_string(protocol::kTransferImageBytes)
+                                     : std::to_string(bytes.size());
+        return refuse(path, "não é uma imagem PNG nem uma imagem de transferência de " +
+                                std::to_string(protocol::kTransferImageBytes) + " bytes (tem " +
+                                size + " bytes)");
+    }
+    TransferFile result;
+    result.ok = true;
+    result.bytes = std::move(bytes);
+    return result;
+}
