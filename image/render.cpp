@@ -1,6 +1,7 @@
 #include "render.h"
 
 #include "image_messages.h"
+#include "save_file.h"
 
 #include <png.h>
 
@@ -34,17 +35,26 @@ bool writeRenderedPng(const std::vector<std::uint8_t> &transfer, const std::stri
     if (transfer.size() != protocol::kTransferImageBytes)
         return fail(messages::kBadTransferImageMessage);
     const std::vector<std::uint8_t> pixels = renderTransferImage(transfer);
-    // libpng's simplified writer keeps its messages to itself and removes a
-    // half-written file.
+    // Encoded in memory first (the size, then the bytes), so that the file
+    // on disk is replaced only by a whole PNG: libpng's own file writer
+    // truncates the target first and removes it on failure.
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = protocol::kImageWidth;
     image.height = protocol::kImageHeight;
     image.format = PNG_FORMAT_BGRA;
-    const bool written =
-        png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr) != 0;
+    png_alloc_size_t size = 0;
+    std::vector<std::uint8_t> png;
+    bool encoded =
+        png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr) != 0;
+    if (encoded) {
+        png.resize(size);
+        encoded =
+            png_image_write_to_memory(&image, png.data(), &size, 0, pixels.data(), 0, nullptr) != 0;
+        png.resize(size);
+    }
     png_image_free(&image);
-    if (!written)
+    if (!encoded || !saveFileWhole(path, png))
         return fail(messages::kCannotWritePngMessage);
     return true;
 }

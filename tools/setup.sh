@@ -23,6 +23,9 @@ TEST_PACKAGES=(
     dpkg-dev file lintian
 )
 
+# What the fuzz targets need: clang with libFuzzer and the sanitizers' runtime.
+FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+
 # install_missing [PACKAGE...]: the run packages and the ones named.
 install_missing() {
     local missing=()

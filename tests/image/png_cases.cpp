@@ -113,22 +113,24 @@ std::vector<Case> brokenFiles()
              bytes.resize(bytes.size() / 2);
              return bytes;
          }},
+        // Cut with erase: GCC 12 under the sanitizers takes a shrinking
+        // resize for a huge growth and fails the build with -Werror.
         {"Rgb8_MissingIend",
          [] {
              auto bytes = rgb8();
-             bytes.resize(bytes.size() - 12);
+             bytes.erase(bytes.end() - 12, bytes.end());
              return bytes;
          }},
         {"Grey8_MissingIend",
          [] {
              auto bytes = encode(picture(Grey, 8, false, false));
-             bytes.resize(bytes.size() - 12);
+             bytes.erase(bytes.end() - 12, bytes.end());
              return bytes;
          }},
         {"Rgb8_IendCutShort",
          [] {
              auto bytes = rgb8();
-             bytes.resize(bytes.size() - 2);
+             bytes.erase(bytes.end() - 2, bytes.end());
              return bytes;
          }},
         {"Rgb8_BadCrcOnIhdr",

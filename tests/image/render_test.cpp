@@ -8,8 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <set>
+#include <sstream>
+#include <sys/resource.h>
 
 namespace {
 
@@ -86,6 +91,50 @@ TEST(Render, RefusesToWriteABadTransferImageOrToAnImpossiblePath)
     EXPECT_FALSE(writeRenderedPng(transfer, dir.file("missing/dir/a.png"), &error));
     EXPECT_EQ(error, messages::kCannotWritePngMessage);
     EXPECT_FALSE(writeRenderedPng(transfer, dir.file("missing/dir/a.png")));
+}
+
+// While it lives, files of this process can't grow past a few kilobytes, as
+// on a full disk: writes beyond that fail instead of raising SIGXFSZ.
+class FullDisk {
+public:
+    FullDisk()
+    {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = m_saved;
+        small.rlim_cur = 4096;
+        setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FullDisk()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_handler);
+    }
+
+private:
+    rlimit m_saved{};
+    void (*m_handler)(int) = SIG_DFL;
+};
+
+TEST(Render, AFullDiskLeavesTheEarlierFileWholeAndNoPartOfTheNewOne)
+{
+    png_fixture::TempDir dir;
+    const std::string path = dir.file("preview.png");
+    std::ofstream(path) << "the earlier preview";
+    const auto transfer = convertPicture(randomPicture(4, 300)); // compresses past 4 KB
+    std::string error;
+    {
+        FullDisk full;
+        EXPECT_FALSE(writeRenderedPng(transfer, path, &error));
+    }
+    EXPECT_EQ(error, messages::kCannotWritePngMessage);
+    std::ifstream in(path);
+    std::stringstream kept;
+    kept << in.rdbuf();
+    EXPECT_EQ(kept.str(), "the earlier preview");
+    const auto entries = std::distance(
+        std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()), {});
+    EXPECT_EQ(entries, 1) << "no partial file beside it";
 }
 
 } // namespace

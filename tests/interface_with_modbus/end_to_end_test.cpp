@@ -3,6 +3,7 @@
 #include "application.h"
 #include "controls.h"
 #include "emulator_process.h"
+#include "image_generator.h"
 #include "protocol.h"
 #include "pty_pair.h"
 #include "screen_render.h"
@@ -10,6 +11,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -220,6 +222,140 @@ TEST_F(EndToEnd, APulledLineMidUploadLeavesThePreviousPicture)
     EXPECT_LT(bar->value(), 106);
     QTest::qWait(300);
     EXPECT_TRUE(snapshotBecomes(emulator, first, 1s)) << emulator.log();
+}
+
+// The file is replaced while the conversion runs: the picture converted and
+// sent is the one that was read, whole, never a mix of the two.
+TEST_F(EndToEnd, AFileChangedWhileItLoadsIsConvertedAsItWasRead)
+{
+    EmulatorProcess emulator(DISPLAY_EMULATOR_PATH);
+    const std::string port = emulator.waitForPort(20s);
+    ASSERT_FALSE(port.empty()) << emulator.log();
+    connectTo(port);
+
+    const std::string first = writePicture("first.png", 0);
+    const std::string second = writePicture("second.png", 1);
+    const std::string path = dir.path().toStdString() + "/changing.png";
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(first), QString::fromStdString(path)));
+    const GeneratedImage expected = generateTransferImage(first);
+    ASSERT_TRUE(expected.ok);
+
+    auto *bar = control<QProgressBar>(Control::ConversionBar);
+    bool replaced = false;
+    QObject::connect(bar, &QProgressBar::valueChanged, [&](int row) {
+        if (row != 60 || replaced)
+            return;
+        QFile::remove(QString::fromStdString(path));
+        replaced = QFile::copy(QString::fromStdString(second), QString::fromStdString(path));
+    });
+    chooseAndLoad(path);
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(app.program().imgc(), expected.bytes);
+    press(Control::SendImage);
+    EXPECT_TRUE(snapshotBecomes(emulator, renderScreen(expected.bytes, "", ""), 10s))
+        << emulator.log();
+    EXPECT_TRUE(answerer.messages.empty()) << answerer.messages.front();
+}
+
+struct DeviceFault {
+    const char *name;
+    std::vector<std::string> emulatorArgs;
+    const char *reason; // in the operator's message
+};
+
+// A device that answers the text requests late, garbled, with a refusal or
+// not at all, or a line pulled under the request: one message names the
+// failed write and why, the device shows no text, and the operator stays
+// connected to try again.
+TEST_F(EndToEnd, ATextSendToAFaultyDeviceIsReportedAndNothingIsShown)
+{
+    const DeviceFault faults[] = {
+        {"silent", {"--silent-text"}, "o dispositivo não respondeu"},
+        {"late", {"--reply-late-ms", "1000"}, "o dispositivo não respondeu"},
+        {"garbling", {"--bad-crc"}, "a resposta do dispositivo chegou corrompida"},
+        {"refusing", {"--exception", "4"}, "o dispositivo recusou o pedido"},
+        {"pulled line", {"--drop-after", "1"}, ""},
+    };
+    typeInto(Control::Line1, QStringLiteral("Linha 1"));
+    for (const DeviceFault &fault : faults) {
+        SCOPED_TRACE(fault.name);
+        EmulatorProcess emulator(DISPLAY_EMULATOR_PATH, fault.emulatorArgs);
+        const std::string port = emulator.waitForPort(20s);
+        ASSERT_FALSE(port.empty()) << emulator.log();
+        connectTo(port);
+        press(Control::SendText);
+
+        ASSERT_EQ(answerer.messages.size(), 1u);
+        EXPECT_NE(
+            answerer.messages[0].find("Falha ao enviar o texto na escrita do registrador 12901"),
+            std::string::npos)
+            << answerer.messages[0];
+        EXPECT_NE(answerer.messages[0].find(fault.reason), std::string::npos)
+            << answerer.messages[0];
+        EXPECT_EQ(control<QPushButton>(Control::Connect)->text(), QStringLiteral("Desconectar"));
+        EXPECT_TRUE(control<QPushButton>(Control::SendText)->isEnabled());
+        EXPECT_EQ(emulator.log().find("text \""), std::string::npos) << emulator.log();
+
+        press(Control::Connect); // disconnect, for the next device
+        answerer.messages.clear();
+    }
+}
+
+// The line fails under the start-of-image command or the upload: "Porta
+// desconectada.", the Disconnected look of a lost link, and the device
+// shows no new picture.
+TEST_F(EndToEnd, ALineThatFailsUnderThePictureRunsTheLinkLostReaction)
+{
+    const DeviceFault faults[] = {
+        {"pulled during the command", {"--drop-after", "4"}, ""},
+        {"pulled mid-upload", {"--drop-after", "20000"}, ""},
+        {"stops reading mid-upload", {"--stop-reading-after", "4420"}, ""},
+    };
+    const std::string picture = writePicture("first.png", 0);
+    for (const DeviceFault &fault : faults) {
+        SCOPED_TRACE(fault.name);
+        EmulatorProcess emulator(DISPLAY_EMULATOR_PATH, fault.emulatorArgs);
+        const std::string port = emulator.waitForPort(20s);
+        ASSERT_FALSE(port.empty()) << emulator.log();
+        connectTo(port);
+        chooseAndLoad(picture);
+        // The command's eight bytes may all be out before the line goes.
+        if (answerer.messages.empty())
+            press(Control::SendImage);
+
+        EXPECT_EQ(answerer.messages, std::vector<std::string>{"Porta desconectada."});
+        EXPECT_EQ(control<QPushButton>(Control::Connect)->text(), QStringLiteral("Conectar"));
+        EXPECT_TRUE(control<QComboBox>(Control::PortSelector)->isEnabled());
+        EXPECT_FALSE(control<QPushButton>(Control::SendImage)->isEnabled());
+        EXPECT_FALSE(app.program().b());
+        EXPECT_LT(control<QProgressBar>(Control::UploadBar)->value(), 106);
+        EXPECT_EQ(emulator.log().find("image complete"), std::string::npos) << emulator.log();
+
+        // After a broken upload "Carregar Imagem" is offered again; with the
+        // port closed, its start-of-image command fails the same way.
+        if (control<QPushButton>(Control::LoadImage)->isEnabled()) {
+            press(Control::LoadImage);
+            EXPECT_EQ(answerer.messages,
+                      (std::vector<std::string>{"Porta desconectada.", "Porta desconectada."}));
+        }
+        answerer.messages.clear();
+    }
+}
+
+// A device that takes the bytes only as fast as a real line carries them:
+// the upload waits for it and the picture arrives whole.
+TEST_F(EndToEnd, ADeviceAtTheLinesPaceGetsTheWholePicture)
+{
+    EmulatorProcess emulator(DISPLAY_EMULATOR_PATH, {"--baud-pace"});
+    const std::string port = emulator.waitForPort(20s);
+    ASSERT_FALSE(port.empty()) << emulator.log();
+    connectTo(port);
+    chooseAndLoad(writePicture("first.png", 0));
+    press(Control::SendImage);
+    EXPECT_EQ(control<QProgressBar>(Control::UploadBar)->value(), 106);
+    EXPECT_TRUE(snapshotBecomes(emulator, renderScreen(app.program().imgc(), "", ""), 10s))
+        << emulator.log();
+    EXPECT_TRUE(answerer.messages.empty()) << answerer.messages.front();
 }
 
 } // namespace

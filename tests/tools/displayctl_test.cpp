@@ -10,6 +10,7 @@
 #include <QString>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstring>
 #include <fcntl.h>
@@ -46,9 +47,13 @@ protected:
     std::string path(const std::string &name) const { return m_dir + "/" + name; }
 
     // stdoutPath: where the program's stdout goes instead of a file (a pty, say).
-    Outcome run(std::vector<std::string> args, const std::string &stdoutPath = {}) const
+    // setUp: shell commands run before displayctl takes the shell's place.
+    Outcome run(std::vector<std::string> args, const std::string &stdoutPath = {},
+                const std::string &setUp = {}) const
     {
         args.insert(args.begin(), DISPLAYCTL_PATH);
+        if (!setUp.empty())
+            args.insert(args.begin(), {"/bin/sh", "-c", setUp + "; exec \"$0\" \"$@\""});
         std::vector<char *> argv;
         for (std::string &arg : args)
             argv.push_back(arg.data());
@@ -63,7 +68,7 @@ protected:
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
         pid_t pid = -1;
         Outcome result;
-        if (posix_spawn(&pid, DISPLAYCTL_PATH, &actions, nullptr, argv.data(), environ) == 0) {
+        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
             int status = 0;
             waitpid(pid, &status, 0);
             result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -136,6 +141,44 @@ TEST_F(Displayctl, RefusalsAndUsageErrorsHaveTheirExitCodes)
         EXPECT_EQ(r.out, "");
     }
     EXPECT_FALSE(std::filesystem::exists(path("x.bin"))) << "nothing half-written";
+}
+
+// A disk that fills up under the output: the files there keep what they
+// held, no partial file is left, and the command fails.
+TEST_F(Displayctl, ConvertOntoAFullDiskLeavesTheOldFilesWhole)
+{
+    const std::string picture = writePicture("in.png");
+    const std::string previous = "the previous contents\n";
+    std::filesystem::create_directory(path("out"));
+    std::ofstream(path("out/a.bin"), std::ios::binary) << previous;
+    // Files may grow to 8 blocks of 512 bytes at most: the transfer image
+    // does not fit, as on a full disk. The signal for it is ignored so that
+    // the write fails instead of ending the process.
+    const std::string fullDisk = "trap '' XFSZ; ulimit -f 8";
+    struct Case {
+        std::vector<std::string> args;
+        const char *inStderr;
+    };
+    const Case cases[] = {
+        {{"convert", picture, path("out/a.bin")}, "out/a.bin"},
+        {{"convert", picture, path("out/new.bin")}, "out/new.bin"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args[2]);
+        const Outcome r = run(c.args, {}, fullDisk);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.inStderr), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(read(path("out/a.bin")), previous);
+    std::vector<std::string> left;
+    for (const auto &entry : std::filesystem::directory_iterator(path("out")))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, std::vector<std::string>{"a.bin"});
+
+    // With room again the same command replaces the file whole.
+    EXPECT_EQ(run({"convert", picture, path("out/a.bin")}).status, 0);
+    EXPECT_EQ(read(path("out/a.bin")).size(), protocol::kTransferImageBytes);
 }
 
 TEST_F(Displayctl, SendImageStreamsTheCommandAndTheImage)
@@ -370,14 +413,69 @@ TEST_F(Displayctl, SendTextReachesTheDevice)
     EXPECT_TRUE(emulator.waitForLog("text \"Olá\" \"Linha 2\"", 5s)) << emulator.log();
 }
 
-TEST_F(Displayctl, SendTextToASilentDeviceFails)
+struct DeviceFault {
+    const char *name;
+    std::vector<std::string> emulatorArgs;
+    const char *inStderr; // what the operator is told
+};
+
+// A device that answers the text requests wrongly or not at all: the send
+// fails, names the first write, and the device shows no text.
+TEST_F(Displayctl, SendTextToAFaultyDeviceFailsAndSaysWhy)
 {
-    EmulatorProcess emulator(DISPLAY_EMULATOR_PATH, {"--silent-text"});
+    const DeviceFault faults[] = {
+        {"silent", {"--silent-text"}, "o dispositivo não respondeu"},
+        {"late", {"--reply-late-ms", "1000"}, "o dispositivo não respondeu"},
+        {"garbling", {"--bad-crc"}, "a resposta do dispositivo chegou corrompida"},
+        {"refusing", {"--exception", "2"}, "o dispositivo recusou o pedido"},
+        {"pulled line", {"--drop-after", "1"}, "Falha ao enviar o texto"},
+    };
+    for (const DeviceFault &fault : faults) {
+        SCOPED_TRACE(fault.name);
+        EmulatorProcess emulator(DISPLAY_EMULATOR_PATH, fault.emulatorArgs);
+        const std::string port = emulator.waitForPort(20s);
+        ASSERT_FALSE(port.empty()) << emulator.log();
+        const Outcome r = run({"send-text", port, "a", "b"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("registrador 12901"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(fault.inStderr), std::string::npos) << r.err;
+        EXPECT_EQ(emulator.log().find("text \""), std::string::npos) << emulator.log();
+    }
+}
+
+// The line fails under the picture: the command stops, nothing claims
+// success, and the device shows no picture.
+TEST_F(Displayctl, SendImageOverAFailingLineFails)
+{
+    const std::string picture = writePicture("in.png");
+    const DeviceFault faults[] = {
+        {"pulled during the command", {"--drop-after", "4"}, "Porta desconectada."},
+        {"pulled mid-upload", {"--drop-after", "20000"}, "Porta desconectada."},
+        {"stops reading mid-upload", {"--stop-reading-after", "4420"}, "Porta desconectada."},
+    };
+    for (const DeviceFault &fault : faults) {
+        SCOPED_TRACE(fault.name);
+        EmulatorProcess emulator(DISPLAY_EMULATOR_PATH, fault.emulatorArgs);
+        const std::string port = emulator.waitForPort(20s);
+        ASSERT_FALSE(port.empty()) << emulator.log();
+        const Outcome r = run({"send-image", port, picture});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(fault.inStderr), std::string::npos) << r.err;
+        EXPECT_EQ(emulator.log().find("image complete"), std::string::npos) << emulator.log();
+    }
+}
+
+TEST_F(Displayctl, SendImageToADeviceAtTheLinesPaceCompletes)
+{
+    EmulatorProcess emulator(DISPLAY_EMULATOR_PATH, {"--baud-pace"});
     const std::string port = emulator.waitForPort(20s);
     ASSERT_FALSE(port.empty());
-    const Outcome r = run({"send-text", port, "a", "b"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("12901"), std::string::npos) << r.err;
+    const auto start = std::chrono::steady_clock::now();
+    const Outcome r = run({"send-image", port, writePicture("in.png")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(emulator.waitForLog("image complete 46852 bytes", 10s)) << emulator.log();
+    // 46860 bytes of ten bit times each at 115200 baud.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 4s);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "crc16.h"
+#include "fault_reply.h"
 #include "modbus_responder.h"
 #include "protocol.h"
 #include "stream_parser.h"
@@ -87,6 +88,10 @@ Bytes head(const Bytes &bytes, std::size_t n)
 
 const Bytes kImageA = transferImage(1);
 const Bytes kImageB = transferImage(2);
+// What the device shows when a new command and picture follow 12000 bytes of
+// an interrupted one too soon: the old part, the command, then the new picture.
+const Bytes kMixedImage =
+    concat({head(kImageA, 12000), command(), head(kImageB, protocol::kTransferImageBytes - 12008)});
 const std::string kCommandLog = "command image-mode=" + std::to_string(protocol::kImageModeValue);
 const std::string kCompleteLog =
     "image complete " + std::to_string(protocol::kTransferImageBytes) + " bytes";
@@ -179,6 +184,24 @@ std::vector<ParserCase> parserCases()
          "AB",
          "\xC3\xA7"},
         {"TextBlockAloneIsNotShown", {{text, 0, 0}}, {textLog}, nullptr, "", ""},
+        // After an interrupted upload the device still counts picture bytes
+        // until the line has been quiet for the timeout.
+        {"CommandTooSoonAfterAnInterruptedUploadIsTakenAsPictureBytes",
+         {{concat({command(), head(kImageA, 12000)}), 4096, 0},
+          {concat({command(), kImageB}), 4096, kTimeoutMs / 2},
+          {{}, 0, 10 * kTimeoutMs}},
+         {kCommandLog, kCompleteLog, "garbage 12008 bytes"},
+         &kMixedImage,
+         "",
+         ""},
+        {"CommandAfterTheQuietTimeoutStartsAFreshPicture",
+         {{concat({command(), head(kImageA, 12000)}), 4096, 0},
+          {{}, 0, kTimeoutMs},
+          {concat({command(), kImageB}), 4096, kTimeoutMs + 1}},
+         {kCommandLog, "image partial 12000 bytes", kCommandLog, kCompleteLog},
+         &kImageB,
+         "",
+         ""},
     };
 }
 
@@ -253,6 +276,29 @@ TEST(ModbusResponderTest, WriteMultipleRegistersAnswersAddressAndQuantity)
     Bytes expected = head(request, 6);
     appendCrc(&expected);
     EXPECT_EQ(answerOf(request), expected);
+}
+
+// The faulty device's answers are built by hand: the healthy one must be
+// libmodbus's own, and each fault must differ from it only where it means to.
+TEST(FaultReplyTest, AnswersAsLibmodbusAndBreaksOnlyWhatTheFaultBreaks)
+{
+    const Bytes requests[] = {writeSingle(protocol::kTextWriteRegister, 1),
+                              writeMultiple(protocol::kTextBlockRegister, textBlock())};
+    for (const Bytes &request : requests) {
+        SCOPED_TRACE(int(request[1]));
+        const Bytes normal = normalReply(request);
+        EXPECT_EQ(normal, answerOf(request));
+
+        const Bytes broken = withBadCrc(normal);
+        ASSERT_EQ(broken.size(), normal.size());
+        EXPECT_TRUE(std::equal(normal.begin(), normal.end() - 2, broken.begin()));
+        EXPECT_NE(broken, normal);
+
+        Bytes exception = {protocol::kSlaveAddress, std::uint8_t(request[1] | 0x80), 2};
+        appendCrc(&exception);
+        EXPECT_EQ(exceptionReply(request, 2), exception);
+    }
+    EXPECT_TRUE(normalReply({1, 6}).empty()) << "a stub of a request gets no answer";
 }
 
 } // namespace

@@ -30,6 +30,14 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using Clock = std::chrono::steady_clock;
 
+Bytes withCrc(Bytes frame)
+{
+    const std::uint16_t crc = modbusCrc16(frame.data(), frame.size());
+    frame.push_back(crc & 0xFF);
+    frame.push_back(crc >> 8);
+    return frame;
+}
+
 Bytes startCommand()
 {
     Bytes frame{protocol::kSlaveAddress,
@@ -141,6 +149,89 @@ TEST(DisplayEmulatorProgram, ShowsTheUploadedPictureInItsSnapshot)
     }
     close(fd);
     EXPECT_EQ(wrong, 0) << emulator.log();
+}
+
+int openRaw(const std::string &port)
+{
+    const int fd = open(port.c_str(), O_RDWR | O_NOCTTY);
+    termios tio{};
+    if (fd >= 0 && tcgetattr(fd, &tio) == 0) {
+        cfmakeraw(&tio);
+        tcsetattr(fd, TCSANOW, &tio);
+    }
+    return fd;
+}
+
+// Each answer fault as it appears on the wire, for a text request; the start
+// command beside it is answered as a healthy device would.
+TEST(DisplayEmulatorProgram, AnswerFaultsSpoilOnlyTheTextAnswers)
+{
+    const Bytes textWrite = withCrc({protocol::kSlaveAddress, protocol::kWriteSingleRegister,
+                                     std::uint8_t(protocol::kTextWriteRegister >> 8),
+                                     std::uint8_t(protocol::kTextWriteRegister & 0xFF), 0, 1});
+    struct Case {
+        std::vector<std::string> args;
+        Bytes answer;
+        std::chrono::milliseconds atLeast;
+    };
+    Bytes badCrc = textWrite;
+    badCrc.back() ^= 0xFF;
+    const Case cases[] = {
+        {{}, textWrite, {}},
+        {{"--bad-crc"}, badCrc, {}},
+        {{"--exception", "3"},
+         withCrc({protocol::kSlaveAddress, protocol::kWriteSingleRegister | 0x80, 3}),
+         {}},
+        {{"--reply-late-ms", "400"}, textWrite, std::chrono::milliseconds(400)},
+        {{"--silent-text"}, {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "healthy" : c.args[0]);
+        EmulatorProcess emulator(DISPLAY_EMULATOR_PATH, c.args);
+        const std::string port = emulator.waitForPort(std::chrono::seconds(20));
+        ASSERT_FALSE(port.empty()) << emulator.log();
+        const int fd = openRaw(port);
+        ASSERT_GE(fd, 0) << port;
+
+        ASSERT_TRUE(writeAll(fd, startCommand()));
+        EXPECT_EQ(readFor(fd, 8, std::chrono::seconds(10)), startCommand());
+        const auto sent = Clock::now();
+        ASSERT_TRUE(writeAll(fd, textWrite));
+        const Bytes answer = readFor(fd, std::max<std::size_t>(c.answer.size(), 1),
+                                     std::chrono::seconds(c.answer.empty() ? 1 : 10));
+        EXPECT_GE(Clock::now() - sent, c.atLeast);
+        EXPECT_EQ(answer, c.answer) << emulator.log();
+        close(fd);
+    }
+}
+
+// A bad value for a fault switch is a usage error, before any line is opened.
+TEST(DisplayEmulatorProgram, FaultSwitchesRefuseBadValues)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {"--reply-late-ms", "0"},  {"--reply-late-ms", "soon"}, {"--exception", "0"},
+        {"--exception", "256"},    {"--drop-after", "0"},       {"--stop-reading-after", "-1"},
+        {"--timeout-ms", "never"},
+    };
+    for (const auto &extra : cases) {
+        SCOPED_TRACE(extra[0] + " " + extra[1]);
+        std::vector<std::string> args = {DISPLAY_EMULATOR_PATH, "--no-window"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        std::vector<char *> argv;
+        for (std::string &arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        pid_t pid = -1;
+        ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "emulator.h"
 
+#include "fault_reply.h"
 #include "protocol.h"
 #include "screen_render.h"
 #include "serial_line.h"
@@ -8,8 +9,16 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 
 namespace {
+
+// 115200 baud with ten bit times per byte (8N1).
+constexpr double kBytesPerMs = protocol::kBaudRate / 10.0 / 1000.0;
+// The most a paced read takes in one go, so that a quiet spell does not let
+// a burst through faster than the line would.
+constexpr double kPaceBurst = 64;
+constexpr int kPaceRetryMs = 2;
 
 void log(const std::string &line)
 {
@@ -45,17 +54,61 @@ Emulator::Emulator(SerialLine *line, const EmulatorOptions &options, QObject *pa
     render();
 }
 
+// How many bytes this read may take, with the faults that limit reading.
+std::size_t Emulator::readLimit()
+{
+    const EmulatorFaults &faults = m_options.faults;
+    long long limit = std::numeric_limits<long long>::max();
+    if (faults.stopReadingAfter >= 0)
+        limit = std::min(limit, faults.stopReadingAfter - m_bytesRead);
+    if (faults.dropAfter >= 0)
+        limit = std::min(limit, faults.dropAfter - m_bytesRead);
+    if (faults.baudPace) {
+        const qint64 now = m_clock.elapsed();
+        m_paceBudget = std::min(kPaceBurst, m_paceBudget + double(now - m_paceAtMs) * kBytesPerMs);
+        m_paceAtMs = now;
+        limit = std::min(limit, static_cast<long long>(m_paceBudget));
+    }
+    return static_cast<std::size_t>(std::max(0LL, limit));
+}
+
 void Emulator::readLine()
 {
+    if (m_stopped)
+        return;
+    const std::size_t limit = readLimit();
     std::vector<std::uint8_t> bytes;
     std::string error;
-    const SerialLine::ReadResult result = m_line->readAvailable(&bytes, &error);
+    SerialLine::ReadResult result = SerialLine::ReadResult::Nothing;
+    if (limit > 0)
+        result = m_line->readAvailable(&bytes, &error, limit);
+    m_bytesRead += static_cast<long long>(bytes.size());
+    m_paceBudget -= static_cast<double>(bytes.size());
     handle(m_parser.feed(bytes, m_clock.elapsed()));
-    if (result != SerialLine::ReadResult::Lost)
-        return;
-    m_notifier.setEnabled(false);
-    log("line lost: " + error);
-    emit lineLost();
+
+    const EmulatorFaults &faults = m_options.faults;
+    if (result == SerialLine::ReadResult::Lost) {
+        m_notifier.setEnabled(false);
+        log("line lost: " + error);
+        emit lineLost();
+    } else if (faults.dropAfter >= 0 && m_bytesRead >= faults.dropAfter) {
+        m_stopped = true;
+        m_notifier.setEnabled(false);
+        m_line->hangUp();
+        log("fault: line dropped after " + std::to_string(m_bytesRead) + " bytes");
+        emit lineLost();
+    } else if (faults.stopReadingAfter >= 0 && m_bytesRead >= faults.stopReadingAfter) {
+        m_stopped = true;
+        m_notifier.setEnabled(false);
+        log("fault: reading stopped after " + std::to_string(m_bytesRead) + " bytes");
+    } else if (faults.baudPace && limit == 0) {
+        // The line has carried nothing new yet: look again shortly.
+        m_notifier.setEnabled(false);
+        QTimer::singleShot(kPaceRetryMs, this, [this] {
+            if (!m_stopped)
+                m_notifier.setEnabled(true);
+        });
+    }
 }
 
 void Emulator::tick()
@@ -78,10 +131,39 @@ void Emulator::handle(const std::vector<EmulatorEvent> &events)
 
 void Emulator::answer(const EmulatorEvent &event)
 {
-    if (event.request.empty() || (m_options.silentText && isTextRequest(event)))
+    if (event.request.empty() || m_stopped)
         return;
+    const EmulatorFaults &faults = m_options.faults;
+    if (isTextRequest(event) && faults.silentText)
+        return;
+    if (isTextRequest(event) && faults.answersText()) {
+        answerFaultily(event);
+        return;
+    }
     if (!m_responder.reply(event.request))
         log("answer not sent: " + m_responder.error());
+}
+
+void Emulator::answerFaultily(const EmulatorEvent &event)
+{
+    const EmulatorFaults &faults = m_options.faults;
+    std::vector<std::uint8_t> reply =
+        faults.exceptionCode != 0
+            ? exceptionReply(event.request, static_cast<std::uint8_t>(faults.exceptionCode))
+            : normalReply(event.request);
+    if (faults.badCrc)
+        reply = withBadCrc(std::move(reply));
+    const auto send = [this, reply] {
+        std::string error;
+        if (m_stopped)
+            return;
+        if (!m_line->write(reply, &error))
+            log("answer not sent: " + error);
+    };
+    if (faults.replyLateMs > 0)
+        QTimer::singleShot(faults.replyLateMs, this, send);
+    else
+        send();
 }
 
 void Emulator::render()

@@ -12,10 +12,24 @@
 
 class SerialLine;
 
+// Faults a device or its line may have, switched on from the command line so
+// that tests can show what the program does about each.
+struct EmulatorFaults {
+    bool silentText = false;         // leave text requests unanswered, as a deaf device would
+    int replyLateMs = 0;             // answer text requests this much later
+    bool badCrc = false;             // answer text requests with a broken CRC
+    int exceptionCode = 0;           // answer text requests with this Modbus exception
+    bool baudPace = false;           // take bytes no faster than the line's baud rate carries them
+    long long stopReadingAfter = -1; // take no more bytes after this many
+    long long dropAfter = -1;        // hang up the line after this many bytes
+
+    bool answersText() const { return replyLateMs > 0 || badCrc || exceptionCode != 0; }
+};
+
 struct EmulatorOptions {
     int timeoutMs = 2000;
-    bool silentText = false; // leave text requests unanswered, as a deaf device would
-    QString snapshotPath;    // empty: no snapshot
+    QString snapshotPath; // empty: no snapshot
+    EmulatorFaults faults;
 };
 
 // Reads the line from the start, feeds the parser, answers requests, logs
@@ -33,9 +47,11 @@ signals:
 
 private:
     void readLine();
+    std::size_t readLimit();
     void tick();
     void handle(const std::vector<EmulatorEvent> &events);
     void answer(const EmulatorEvent &event);
+    void answerFaultily(const EmulatorEvent &event);
     void render();
 
     SerialLine *m_line;
@@ -46,4 +62,8 @@ private:
     QTimer m_ticker;
     QElapsedTimer m_clock;
     QImage m_screen;
+    long long m_bytesRead = 0;
+    double m_paceBudget = 0; // bytes the line has carried and we have not yet read
+    qint64 m_paceAtMs = 0;   // when m_paceBudget was last topped up
+    bool m_stopped = false;  // reading has stopped for good
 };

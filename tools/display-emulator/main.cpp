@@ -12,6 +12,14 @@
 
 namespace {
 
+// A whole number from min up, or false.
+bool readNumber(const QString &text, long long min, long long *out)
+{
+    bool ok = false;
+    *out = text.toLongLong(&ok);
+    return ok && *out >= min;
+}
+
 bool hasArgument(int argc, char **argv, const char *wanted)
 {
     for (int i = 1; i < argc; ++i)
@@ -52,9 +60,32 @@ int main(int argc, char **argv)
         QStringLiteral("Quiet time after which a picture that stopped part-way is given up."),
         QStringLiteral("N"), QStringLiteral("2000"));
     const QCommandLineOption silentTextOption(
-        QStringLiteral("silent-text"), QStringLiteral("Leave the text requests unanswered."));
-    parser.addOptions(
-        {portOption, snapshotOption, noWindowOption, timeoutOption, silentTextOption});
+        QStringLiteral("silent-text"),
+        QStringLiteral("Fault: leave the text requests unanswered."));
+    const QCommandLineOption replyLateOption(
+        QStringLiteral("reply-late-ms"),
+        QStringLiteral("Fault: answer the text requests N milliseconds late."),
+        QStringLiteral("N"));
+    const QCommandLineOption badCrcOption(
+        QStringLiteral("bad-crc"),
+        QStringLiteral("Fault: answer the text requests with a bad CRC."));
+    const QCommandLineOption exceptionOption(
+        QStringLiteral("exception"),
+        QStringLiteral("Fault: answer the text requests with this Modbus exception code (1-255)."),
+        QStringLiteral("CODE"));
+    const QCommandLineOption baudPaceOption(
+        QStringLiteral("baud-pace"),
+        QStringLiteral("Fault: take bytes no faster than 115200 baud carries them."));
+    const QCommandLineOption stopReadingOption(
+        QStringLiteral("stop-reading-after"),
+        QStringLiteral("Fault: take no more bytes from the line after N."), QStringLiteral("N"));
+    const QCommandLineOption dropOption(
+        QStringLiteral("drop-after"),
+        QStringLiteral("Fault: hang up the line after N bytes, as a pulled cable."),
+        QStringLiteral("N"));
+    parser.addOptions({portOption, snapshotOption, noWindowOption, timeoutOption, silentTextOption,
+                       replyLateOption, badCrcOption, exceptionOption, baudPaceOption,
+                       stopReadingOption, dropOption});
     parser.process(app);
 
     EmulatorOptions options;
@@ -64,8 +95,36 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "--timeout-ms needs a positive number of milliseconds\n");
         return 2;
     }
-    options.silentText = parser.isSet(silentTextOption);
     options.snapshotPath = parser.value(snapshotOption);
+
+    EmulatorFaults &faults = options.faults;
+    faults.silentText = parser.isSet(silentTextOption);
+    faults.badCrc = parser.isSet(badCrcOption);
+    faults.baudPace = parser.isSet(baudPaceOption);
+    long long number = 0;
+    if (parser.isSet(replyLateOption)) {
+        if (!readNumber(parser.value(replyLateOption), 1, &number) || number > 600000) {
+            std::fprintf(stderr, "--reply-late-ms needs a number of milliseconds from 1\n");
+            return 2;
+        }
+        faults.replyLateMs = static_cast<int>(number);
+    }
+    if (parser.isSet(exceptionOption)) {
+        if (!readNumber(parser.value(exceptionOption), 1, &number) || number > 255) {
+            std::fprintf(stderr, "--exception needs a Modbus exception code from 1 to 255\n");
+            return 2;
+        }
+        faults.exceptionCode = static_cast<int>(number);
+    }
+    if (parser.isSet(stopReadingOption) &&
+        !readNumber(parser.value(stopReadingOption), 0, &faults.stopReadingAfter)) {
+        std::fprintf(stderr, "--stop-reading-after needs a number of bytes\n");
+        return 2;
+    }
+    if (parser.isSet(dropOption) && !readNumber(parser.value(dropOption), 1, &faults.dropAfter)) {
+        std::fprintf(stderr, "--drop-after needs a number of bytes from 1\n");
+        return 2;
+    }
 
     std::string error;
     std::unique_ptr<SerialLine> line =

@@ -2,6 +2,7 @@
 
 #include "protocol.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -90,14 +91,16 @@ SerialLine::~SerialLine()
         ::close(m_fd);
 }
 
-SerialLine::ReadResult SerialLine::readAvailable(std::vector<std::uint8_t> *out, std::string *error)
+SerialLine::ReadResult SerialLine::readAvailable(std::vector<std::uint8_t> *out, std::string *error,
+                                                 std::size_t limit)
 {
     ReadResult result = ReadResult::Nothing;
     std::uint8_t buffer[4096];
-    for (;;) {
-        const ssize_t got = ::read(m_fd, buffer, sizeof buffer);
+    while (limit > 0) {
+        const ssize_t got = ::read(m_fd, buffer, std::min(sizeof buffer, limit));
         if (got > 0) {
             out->insert(out->end(), buffer, buffer + got);
+            limit -= static_cast<std::size_t>(got);
             result = ReadResult::Data;
             continue;
         }
@@ -108,4 +111,32 @@ SerialLine::ReadResult SerialLine::readAvailable(std::vector<std::uint8_t> *out,
         *error = got == 0 ? std::string("end of file") : failure("read failed");
         return ReadResult::Lost;
     }
+    return result;
+}
+
+bool SerialLine::write(const std::vector<std::uint8_t> &bytes, std::string *error)
+{
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const ssize_t put = ::write(m_fd, bytes.data() + at, bytes.size() - at);
+        if (put > 0) {
+            at += static_cast<std::size_t>(put);
+            continue;
+        }
+        if (put < 0 && errno == EINTR)
+            continue;
+        *error = failure("write failed");
+        return false;
+    }
+    return true;
+}
+
+void SerialLine::hangUp()
+{
+    if (m_peerFd >= 0)
+        ::close(m_peerFd);
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_peerFd = -1;
+    m_fd = -1;
 }

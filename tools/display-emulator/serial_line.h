@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,8 +24,15 @@ public:
     // The path a program opens to talk to the emulator.
     const std::string &peerPath() const { return m_peerPath; }
 
-    // Appends what can be read without waiting. Lost when the line went away.
-    ReadResult readAvailable(std::vector<std::uint8_t> *out, std::string *error);
+    // Appends what can be read without waiting, at most limit bytes. Lost
+    // when the line went away.
+    ReadResult readAvailable(std::vector<std::uint8_t> *out, std::string *error,
+                             std::size_t limit = std::numeric_limits<std::size_t>::max());
+    // Writes all of bytes. False with *error set when the line refused them.
+    bool write(const std::vector<std::uint8_t> &bytes, std::string *error);
+    // Lets go of the line, as a pulled cable would: a program on our own
+    // pty's far end then fails to write.
+    void hangUp();
 
 private:
     SerialLine() = default;
