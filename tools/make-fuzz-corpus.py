@@ -123,6 +123,28 @@ def text_registers():
     return seeds
 
 
+def bmp(width, height, pixel):
+    # Windows bitmap, 24 bits, rows bottom-up and padded to four bytes.
+    stride = (width * 3 + 3) // 4 * 4
+    body = b"".join(
+        b"".join(pixel(x, y)[::-1] for x in range(width)) + b"\0" * (stride - width * 3)
+        for y in reversed(range(height)))
+    header = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(body), 2835, 2835, 0, 0)
+    return b"BM" + struct.pack("<IHHI", 14 + len(header) + len(body), 0, 0, 14 + len(header)) + header + body
+
+
+def prepare_reader():
+    small = lambda x, y: bytes((x * 40 % 256, y * 60 % 256, 128))
+    return {
+        "small.png": png(6, 4, 8, 2, rows(6, 4, 3, small)),
+        "alpha.png": png(5, 3, 8, 6, rows(5, 3, 4, lambda x, y: small(x, y) + bytes((x * 50,)))),
+        "small.bmp": bmp(7, 5, small),
+        "tall.ppm": b"P6\n2 9\n255\n" + bytes(range(54)),
+        "huge-header.png": png(30000, 30000, 8, 2, b"", cut=33),
+        "cut.png": png(6, 4, 8, 2, rows(6, 4, 3, small), cut=50),
+    }
+
+
 def main():
     for target, seeds in (
         ("png_file", png_file()),
@@ -130,6 +152,7 @@ def main():
         ("conversion", conversion()),
         ("stream_parser", stream_parser()),
         ("text_registers", text_registers()),
+        ("prepare_reader", prepare_reader()),
     ):
         folder = os.path.join(ROOT, target)
         shutil.rmtree(folder, ignore_errors=True)
