@@ -29,7 +29,7 @@ int reductionFor(QSize upright, QSize frame, FitMode mode)
 
 } // namespace
 
-SourcePicture readSourcePicture(const QString &path, QSize frame, FitMode mode)
+SourcePicture readSourcePicture(const QString &path, QSize frame, FitMode mode, qint64 maxPixels)
 {
     const QFileInfo info(path);
     if (!info.exists())
@@ -50,12 +50,12 @@ SourcePicture readSourcePicture(const QString &path, QSize frame, FitMode mode)
     const QSize stored = reader.size();
     if (!stored.isValid() || stored.isEmpty())
         return refused(path, QStringLiteral("a imagem não tem pixels"));
-    if (qint64(stored.width()) * stored.height() > kMaxSourcePixels)
+    if (qint64(stored.width()) * stored.height() > maxPixels)
         return refused(path,
                        QStringLiteral("a imagem tem %1 x %2 pixels; lê-se no máximo %3 megapixels")
                            .arg(stored.width())
                            .arg(stored.height())
-                           .arg(kMaxSourcePixels / 1'000'000));
+                           .arg(maxPixels / 1'000'000));
 
     if (reader.supportsOption(QImageIOHandler::ScaledSize)) {
         const bool turned =

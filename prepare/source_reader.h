@@ -20,4 +20,6 @@ struct SourcePicture {
 // Decodes the picture at path with whichever of Qt's image plugins reads it.
 // A picture far larger than the frame is decoded at a reduced scale where the
 // format can do that cheaply (JPEG), never below twice what the fit needs.
-SourcePicture readSourcePicture(const QString &path, QSize frame, FitMode mode);
+// One whose header claims more than maxPixels is refused undecoded.
+SourcePicture readSourcePicture(const QString &path, QSize frame, FitMode mode,
+                                qint64 maxPixels = kMaxSourcePixels);
