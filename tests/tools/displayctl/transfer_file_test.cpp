@@ -2,11 +2,10 @@
 
 #include "image_generator.h"
 #include "image_messages.h"
+#include "picture_file.h"
 #include "protocol.h"
 #include "scratch_dir.h"
 
-#include <QImage>
-#include <QString>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -27,11 +26,8 @@ protected:
     }
     std::string picture(const std::string &name, int width, int height) const
     {
-        QImage image(width, height, QImage::Format_RGB32);
-        image.fill(qRgb(10, 200, 30));
-        const std::string path = (m_scratch.path() / name).string();
-        EXPECT_TRUE(image.save(QString::fromStdString(path), "PNG"));
-        return path;
+        return writePicture((m_scratch.path() / name).string(), width, height,
+                            [](int, int) { return qRgb(10, 200, 30); });
     }
 
     std::string fifo() const
