@@ -2,9 +2,7 @@
 
 #include "child_process.h"
 
-#include <cstdlib>
 #include <fcntl.h>
-#include <filesystem>
 #include <fstream>
 #include <poll.h>
 #include <sstream>
@@ -15,10 +13,6 @@
 EmulatorProcess::EmulatorProcess(const std::string &program,
                                  const std::vector<std::string> &extraArgs)
 {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "emulator.XXXXXX").string();
-    if (mkdtemp(tmpl.data()) == nullptr)
-        throw std::runtime_error("mkdtemp failed");
-    m_dir = tmpl;
     int out[2];
     // Close-on-exec: the child keeps only the end it is given as its stdout.
     if (pipe2(out, O_CLOEXEC) != 0)
@@ -39,8 +33,6 @@ EmulatorProcess::~EmulatorProcess()
     if (m_pid > 0)
         stopProcess(m_pid);
     close(m_stdout);
-    std::error_code ec;
-    std::filesystem::remove_all(m_dir, ec);
 }
 
 std::string EmulatorProcess::log() const

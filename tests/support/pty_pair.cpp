@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
@@ -16,13 +15,8 @@
 
 PtyPair::PtyPair()
 {
-    char tmpl[] = "/tmp/ptypair.XXXXXX";
-    const char *dir = mkdtemp(tmpl);
-    if (dir == nullptr)
-        throw std::runtime_error("mkdtemp failed");
-    m_dir = dir;
-    m_a = m_dir + "/a";
-    m_b = m_dir + "/b";
+    m_a = m_dir.file("a");
+    m_b = m_dir.file("b");
     const std::string left = "pty,raw,echo=0,link=" + m_a;
     const std::string right = "pty,raw,echo=0,link=" + m_b;
     m_pid = startProcess({"socat", left, right});
@@ -40,8 +34,6 @@ PtyPair::PtyPair()
 PtyPair::~PtyPair()
 {
     stop();
-    std::error_code ec;
-    std::filesystem::remove_all(m_dir, ec);
 }
 
 void PtyPair::stop()

@@ -7,6 +7,7 @@
 #include "pty_pair.h"
 #include "serial_ports.h"
 #include "start_command.h"
+#include "temp_dir.h"
 
 #include <QImage>
 #include <QString>
@@ -34,14 +35,11 @@ class Displayctl : public testing::Test {
 protected:
     Displayctl()
     {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "displayctl.XXXXXX").string();
-        m_dir = mkdtemp(tmpl.data());
         // strerror here in the user's language, as displayctl's QCoreApplication sets it.
         std::setlocale(LC_ALL, "");
     }
-    ~Displayctl() override { std::filesystem::remove_all(m_dir); }
 
-    std::string path(const std::string &name) const { return m_dir + "/" + name; }
+    std::string path(const std::string &name) const { return m_dir.file(name); }
 
     // stdoutPath: where the program's stdout goes instead of a file (a pty, say).
     // setUp: shell commands run before displayctl takes the shell's place.
@@ -71,7 +69,7 @@ protected:
     }
 
 private:
-    std::string m_dir;
+    TempDir m_dir{"displayctl"};
 };
 
 TEST_F(Displayctl, ConvertWritesTheTransferImageAndItsPreview)
