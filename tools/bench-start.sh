@@ -88,12 +88,15 @@ for i in $(seq "$WINDOW_RUNS"); do
         done
         [ "$shown" = none ] && continue
         shown=$(date +%s%N)
+        # Time on a CPU until shown, all threads: what a loaded machine's
+        # wall time hides.
+        cpu=$(cat /proc/$pid/task/*/schedstat 2>/dev/null | awk '{ t += $1 } END { print int(t / 1000000) }')
         sleep 1
         rss=$(awk '/VmRSS/ { print $2 }' "/proc/$pid/status")
         mapped=$(awk '$6 ~ /\.so/ { print $6 }' "/proc/$pid/maps" | sort -u | wc -l)
         kill "$pid"
         wait "$pid" 2>/dev/null || true
-        echo "$b $(( (shown - start) / 1000000 )) $rss $mapped"
+        echo "$b $(( (shown - start) / 1000000 )) $rss $mapped $cpu"
     done
 done
 SH
@@ -103,7 +106,9 @@ for b in "${builds[@]}"; do
     shown=$(awk -v b="$b" '$1 == b { print $2 }' "$dir/window.txt")
     rss=$(awk -v b="$b" '$1 == b { print $3 }' "$dir/window.txt")
     mapped=$(awk -v b="$b" '$1 == b { print $4 }' "$dir/window.txt")
-    printf '%-40s shown after %s ms (median; runs: %s), idle RSS %s KiB (median), %s libraries mapped\n' \
-        "$b" "$(echo "$shown" | median)" "$(echo $shown)" "$(echo "$rss" | median)" \
-        "$(echo "$mapped" | median)"
+    cpu=$(awk -v b="$b" '$1 == b { print $5 }' "$dir/window.txt")
+    printf '%-40s shown after %s ms (median; runs: %s), %s ms on a CPU until then,\n' \
+        "$b" "$(echo "$shown" | median)" "$(echo $shown)" "$(echo "$cpu" | median)"
+    printf '%-40s idle RSS %s KiB, %s libraries mapped (medians)\n' "" \
+        "$(echo "$rss" | median)" "$(echo "$mapped" | median)"
 done
