@@ -5,7 +5,7 @@
 # FIXTURE_BUILD is a build with -DBUILD_BENCHMARKS=ON (for png_fixture_files);
 # each BUILD_DIR needs displayctl and interface_with_modbus. Needs hyperfine,
 # ImageMagick's convert (the yardstick and the maker of the photo), GNU time,
-# and xvfb-run and xwininfo for the window.
+# and xvfb-run and Xlib (through python3) for the window.
 set -euo pipefail
 fixtures=$1
 shift
@@ -13,7 +13,7 @@ builds=("$@")
 runs=${RUNS:-15}
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
-for tool in hyperfine convert /usr/bin/time xvfb-run xwininfo; do
+for tool in hyperfine convert /usr/bin/time xvfb-run python3; do
     command -v "$tool" >/dev/null || { echo "bench-start: $tool is missing" >&2; exit 1; }
 done
 
@@ -65,50 +65,18 @@ PY
 done
 
 echo "== Window start to shown under Xvfb, and idle RSS 1 s later (${WINDOW_RUNS:=7} alternating runs)"
-export WINDOW_RUNS
-cat >"$dir/window.sh" <<'SH'
-title="Zivizivo do Vavuza"
-for i in $(seq "$WINDOW_RUNS"); do
-    for b in "$@"; do
-        start=$(date +%s%N)
-        QT_QPA_PLATFORM=xcb "$b/interface_with_modbus" >/dev/null 2>&1 &
-        pid=$!
-        shown=
-        until xwininfo -name "$title" 2>/dev/null | grep -q IsViewable; do
-            # Xvfb now and then refuses a connection under load; that run
-            # says nothing about the program, so it is left out.
-            if ! kill -0 "$pid" 2>/dev/null || [ $(( $(date +%s%N) - start )) -gt 20000000000 ]; then
-                echo "bench-start: no window from $b in run $i, left out" >&2
-                kill "$pid" 2>/dev/null
-                wait "$pid" 2>/dev/null
-                shown=none
-                break
-            fi
-            sleep 0.005
-        done
-        [ "$shown" = none ] && continue
-        shown=$(date +%s%N)
-        # Time on a CPU until shown, all threads: what a loaded machine's
-        # wall time hides.
-        cpu=$(cat /proc/$pid/task/*/schedstat 2>/dev/null | awk '{ t += $1 } END { print int(t / 1000000) }')
-        sleep 1
-        rss=$(awk '/VmRSS/ { print $2 }' "/proc/$pid/status")
-        mapped=$(awk '$6 ~ /\.so/ { print $6 }' "/proc/$pid/maps" | sort -u | wc -l)
-        kill "$pid"
-        wait "$pid" 2>/dev/null || true
-        echo "$b $(( (shown - start) / 1000000 )) $rss $mapped $cpu"
-    done
-done
-SH
-xvfb-run -a -s "-screen 0 1024x768x24" sh "$dir/window.sh" "${builds[@]}" >"$dir/window.txt"
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+windows=()
 for b in "${builds[@]}"; do
-    shown=$(awk -v b="$b" '$1 == b { print $2 }' "$dir/window.txt")
-    rss=$(awk -v b="$b" '$1 == b { print $3 }' "$dir/window.txt")
-    mapped=$(awk -v b="$b" '$1 == b { print $4 }' "$dir/window.txt")
-    cpu=$(awk -v b="$b" '$1 == b { print $5 }' "$dir/window.txt")
-    printf '%-40s shown after %s ms (median; runs: %s), %s ms on a CPU until then,\n' \
-        "$b" "$(echo "$shown" | median)" "$(echo $shown)" "$(echo "$cpu" | median)"
+    windows+=("$b/interface_with_modbus")
+done
+QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x768x24" \
+    python3 "$(dirname "${BASH_SOURCE[0]}")/window-start.py" "$WINDOW_RUNS" "Zivizivo do Vavuza" \
+    "${windows[@]}" >"$dir/window.txt"
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+for w in "${windows[@]}"; do
+    column() { awk -v w="$w" -v c="$1" '$1 == w { print $c }' "$dir/window.txt"; }
+    printf '%-40s shown after %s ms (median; runs: %s), %s ms on a CPU until then\n' "$w" \
+        "$(column 2 | median)" "$(echo $(column 2))" "$(column 3 | median)"
     printf '%-40s idle RSS %s KiB, %s libraries mapped (medians)\n' "" \
-        "$(echo "$rss" | median)" "$(echo "$mapped" | median)"
+        "$(column 4 | median)" "$(column 5 | median)"
 done
