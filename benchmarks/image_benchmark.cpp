@@ -6,6 +6,7 @@
 #include "conversion.h"
 #include "image_generator.h"
 #include "png_fixture.h"
+#include "temp_dir.h"
 
 #include <benchmark/benchmark.h>
 
@@ -63,7 +64,7 @@ public:
     const std::string &path() const { return m_path; }
 
 private:
-    png_fixture::TempDir m_dir;
+    TempDir m_dir;
     std::string m_path;
 };
 
@@ -120,7 +121,7 @@ void refuse(benchmark::State &state, const std::string &path)
 
 void BM_RefuseTruncated(benchmark::State &state)
 {
-    png_fixture::TempDir dir;
+    TempDir dir;
     const std::string path = dir.file("truncated.png");
     auto bytes = png_fixture::encodePicture(manyKeysPicture(4));
     bytes.resize(bytes.size() / 2);
@@ -131,7 +132,7 @@ BENCHMARK(BM_RefuseTruncated)->Unit(benchmark::kMicrosecond);
 
 void BM_RefuseBadCrc(benchmark::State &state)
 {
-    png_fixture::TempDir dir;
+    TempDir dir;
     const std::string path = dir.file("bad_crc.png");
     auto bytes = png_fixture::encodePicture(manyKeysPicture(4));
     bytes[bytes.size() - 13] ^= 1; // the last byte of the IDAT chunk's CRC
@@ -144,7 +145,7 @@ BENCHMARK(BM_RefuseBadCrc)->Unit(benchmark::kMicrosecond);
 // a file of about 1 MB that inflates to 1 GiB past the last row.
 void BM_TrailingGigabyteOfZeros(benchmark::State &state)
 {
-    png_fixture::TempDir dir;
+    TempDir dir;
     const std::string path = dir.file("zeros.png");
     png_fixture::PngSpec spec;
     spec.width = 342;

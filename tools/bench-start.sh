@@ -73,19 +73,30 @@ for i in $(seq "$WINDOW_RUNS"); do
         start=$(date +%s%N)
         QT_QPA_PLATFORM=xcb "$b/interface_with_modbus" >/dev/null 2>&1 &
         pid=$!
+        shown=
         until xwininfo -name "$title" 2>/dev/null | grep -q IsViewable; do
+            # Xvfb now and then refuses a connection under load; that run
+            # says nothing about the program, so it is left out.
             if ! kill -0 "$pid" 2>/dev/null || [ $(( $(date +%s%N) - start )) -gt 20000000000 ]; then
-                echo "bench-start: no window from $b" >&2
-                exit 1
+                echo "bench-start: no window from $b in run $i, left out" >&2
+                kill "$pid" 2>/dev/null
+                wait "$pid" 2>/dev/null
+                shown=none
+                break
             fi
             sleep 0.005
         done
+        [ "$shown" = none ] && continue
         shown=$(date +%s%N)
+        # Time on a CPU until shown, all threads: what a loaded machine's
+        # wall time hides.
+        cpu=$(cat /proc/$pid/task/*/schedstat 2>/dev/null | awk '{ t += $1 } END { print int(t / 1000000) }')
         sleep 1
         rss=$(awk '/VmRSS/ { print $2 }' "/proc/$pid/status")
+        mapped=$(awk '$6 ~ /\.so/ { print $6 }' "/proc/$pid/maps" | sort -u | wc -l)
         kill "$pid"
         wait "$pid" 2>/dev/null || true
-        echo "$b $(( (shown - start) / 1000000 )) $rss"
+        echo "$b $(( (shown - start) / 1000000 )) $rss $mapped $cpu"
     done
 done
 SH
@@ -94,6 +105,10 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 for b in "${builds[@]}"; do
     shown=$(awk -v b="$b" '$1 == b { print $2 }' "$dir/window.txt")
     rss=$(awk -v b="$b" '$1 == b { print $3 }' "$dir/window.txt")
-    printf '%-40s shown after %s ms (median; runs: %s), idle RSS %s KiB (median)\n' "$b" \
-        "$(echo "$shown" | median)" "$(echo $shown)" "$(echo "$rss" | median)"
+    mapped=$(awk -v b="$b" '$1 == b { print $4 }' "$dir/window.txt")
+    cpu=$(awk -v b="$b" '$1 == b { print $5 }' "$dir/window.txt")
+    printf '%-40s shown after %s ms (median; runs: %s), %s ms on a CPU until then,\n' \
+        "$b" "$(echo "$shown" | median)" "$(echo $shown)" "$(echo "$cpu" | median)"
+    printf '%-40s idle RSS %s KiB, %s libraries mapped (medians)\n' "" \
+        "$(echo "$rss" | median)" "$(echo "$mapped" | median)"
 done

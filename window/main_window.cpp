@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFrame>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -44,6 +45,16 @@ QWidget *previewColumn(QWidget *parent)
     return holder;
 }
 
+// Read as PNG by Qt's built-in reader: left to guess, QImageReader first asks
+// every image format plugin (and loads libtiff, libwebp, libjpeg and more)
+// whether it knows the file, which costs the start-up tens of milliseconds.
+QIcon loadWindowIcon()
+{
+    QImageReader reader(QStringLiteral(":/window/icon.png"), "png");
+    reader.setAutoDetectImageFormat(false);
+    return QIcon(QPixmap::fromImage(reader.read()));
+}
+
 } // namespace
 
 MainWindow::MainWindow(const std::vector<std::string> &ports, QWidget *parent)
@@ -53,7 +64,7 @@ MainWindow::MainWindow(const std::vector<std::string> &ports, QWidget *parent)
     Q_INIT_RESOURCE(window);
 
     setWindowTitle(QStringLiteral("Zivizivo do Vavuza"));
-    setWindowIcon(QIcon(QStringLiteral(":/window/icon.png")));
+    setWindowIcon(loadWindowIcon());
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

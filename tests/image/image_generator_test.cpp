@@ -2,6 +2,7 @@
 
 #include "image_messages.h"
 #include "png_fixture.h"
+#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,6 @@
 #include <random>
 
 namespace {
-
-using png_fixture::TempDir;
 
 constexpr int kRows = 134;
 constexpr int kCols = 342;

@@ -1,6 +1,7 @@
 #include "png_cases.h"
 
 #include "png_fixture.h"
+#include "temp_dir.h"
 
 #include <cstdio>
 #include <random>

@@ -2,6 +2,7 @@
 
 #include "png_cases.h"
 #include "png_fixture.h"
+#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +85,7 @@ TEST_P(DecodeEquivalence, SameAsOpenCvGave)
 {
     const char *expected = goldenOutcome(GetParam().name);
     ASSERT_NE(expected, nullptr) << "no golden outcome for " << GetParam().name;
-    png_fixture::TempDir dir;
+    TempDir dir;
     const std::string path = dir.file("case.png");
     png_fixture::writeFile(path, GetParam().bytes());
     testing::internal::CaptureStderr();

@@ -60,17 +60,4 @@ std::vector<std::uint8_t> encodePicture(const Picture &picture);
 
 void writeFile(const std::string &path, const std::vector<std::uint8_t> &bytes);
 
-// A temporary directory removed with its contents when the object goes.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir &) = delete;
-    TempDir &operator=(const TempDir &) = delete;
-    std::string file(const std::string &name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
-
 } // namespace png_fixture

@@ -4,6 +4,7 @@
 #include "image_messages.h"
 #include "png_decoder.h"
 #include "png_fixture.h"
+#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +71,7 @@ TEST(Render, SmallPicturesAndShortInput)
 
 TEST(Render, WritesAPngThatDecodesToTheRenderedPixels)
 {
-    png_fixture::TempDir dir;
+    TempDir dir;
     const auto transfer = convertPicture(randomPicture(4, 300));
     const std::string path = dir.file("preview.out"); // PNG whatever the extension
     std::string error;
@@ -83,7 +84,7 @@ TEST(Render, WritesAPngThatDecodesToTheRenderedPixels)
 
 TEST(Render, RefusesToWriteABadTransferImageOrToAnImpossiblePath)
 {
-    png_fixture::TempDir dir;
+    TempDir dir;
     std::string error;
     EXPECT_FALSE(writeRenderedPng(std::vector<std::uint8_t>(100), dir.file("a.png"), &error));
     EXPECT_EQ(error, messages::kBadTransferImageMessage);
@@ -118,7 +119,7 @@ private:
 
 TEST(Render, AFullDiskLeavesTheEarlierFileWholeAndNoPartOfTheNewOne)
 {
-    png_fixture::TempDir dir;
+    TempDir dir;
     const std::string path = dir.file("preview.png");
     std::ofstream(path) << "the earlier preview";
     const auto transfer = convertPicture(randomPicture(4, 300)); // compresses past 4 KB

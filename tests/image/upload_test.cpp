@@ -1,51 +1,21 @@
 #include "upload.h"
 
+#include "fakes.h"
 #include "start_command.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <optional>
+#include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
 
-// Records what was written; the write numbered failAt (from 1) fails, and
-// every write after it too, as on a removed port.
-class FakeChannel : public RawChannel {
-public:
-    bool writeByte(std::uint8_t byte) override
-    {
-        ++writes;
-        if (!open || (failAt && writes >= *failAt))
-            return false;
-        written.push_back(byte);
-        return true;
-    }
-    bool isOpen() const override { return open; }
-    bool drain() override { return open; }
-    void close() override { open = false; }
-
-    bool open = true;
-    std::optional<std::size_t> failAt;
-    std::size_t writes = 0;
-    std::vector<std::uint8_t> written;
-};
-
-// Records each pause with the number of bytes written before it.
-class FakeClock : public Clock {
-public:
-    explicit FakeClock(const FakeChannel &channel) : m_channel(channel) {}
-    void pause(std::chrono::microseconds duration) override
-    {
-        pauses.emplace_back(duration, m_channel.written.size());
-    }
-    std::vector<std::pair<std::chrono::microseconds, std::size_t>> pauses;
-
-private:
-    const FakeChannel &m_channel;
+// A fake port and its record of what was written.
+struct FakePort {
+    std::shared_ptr<RawLog> log = std::make_shared<RawLog>();
+    FakeRawChannel channel{log};
 };
 
 std::vector<std::uint8_t> transferImage()
@@ -74,22 +44,24 @@ TEST(PercentText, IsTheWholePercentageAndASign)
 
 TEST(SendBytes, WritesEveryByteInOrderWithAPauseAndProgressAfterEachBlock)
 {
-    FakeChannel channel;
-    FakeClock clock(channel);
+    FakePort port;
+    FakeClock clock;
+    std::vector<std::size_t> bytesAtPause;
+    clock.onPause = [&] { bytesAtPause.push_back(port.log->bytes.size()); };
     std::vector<Block> blocks;
     const auto image = transferImage();
-    const bool ok = sendBytes(image, &channel, clock, [&](int n, const std::string &percent) {
-        blocks.push_back({n, percent, channel.written.size()});
+    const bool ok = sendBytes(image, &port.channel, clock, [&](int n, const std::string &percent) {
+        blocks.push_back({n, percent, port.log->bytes.size()});
     });
 
     EXPECT_TRUE(ok);
-    EXPECT_EQ(channel.writes, 46852u); // one write per byte
-    EXPECT_EQ(channel.written, image);
+    EXPECT_EQ(port.log->attempts, 46852u); // one write per byte
+    EXPECT_EQ(port.log->bytes, image);
     ASSERT_EQ(clock.pauses.size(), 106u);
     ASSERT_EQ(blocks.size(), 106u);
     for (std::size_t i = 0; i < 106; ++i) {
-        EXPECT_EQ(clock.pauses[i].first, std::chrono::microseconds(500));
-        EXPECT_EQ(clock.pauses[i].second, 442 * (i + 1));
+        EXPECT_EQ(clock.pauses[i], std::chrono::microseconds(500));
+        EXPECT_EQ(bytesAtPause[i], 442 * (i + 1));
         EXPECT_EQ(blocks[i].blocks, int(i + 1));
         EXPECT_EQ(blocks[i].bytesWritten, 442 * (i + 1));
         EXPECT_EQ(blocks[i].percent, percentText(442 * (i + 1)));
@@ -104,15 +76,15 @@ TEST(SendBytes, StopsAtTheFirstFailedWrite)
 {
     for (const std::size_t failAt : {std::size_t(1), std::size_t(442), std::size_t(443),
                                      std::size_t(30000), std::size_t(46852)}) {
-        FakeChannel channel;
-        channel.failAt = failAt;
-        FakeClock clock(channel);
+        FakePort port;
+        port.log->failAfter = long(failAt) - 1; // write number failAt fails, and every one after
+        FakeClock clock;
         int lastBlock = 0;
         const auto image = transferImage();
-        EXPECT_FALSE(
-            sendBytes(image, &channel, clock, [&](int n, const std::string &) { lastBlock = n; }));
-        EXPECT_EQ(channel.writes, failAt) << "no write after the failed one";
-        EXPECT_EQ(channel.written, std::vector<std::uint8_t>(
+        EXPECT_FALSE(sendBytes(image, &port.channel, clock,
+                               [&](int n, const std::string &) { lastBlock = n; }));
+        EXPECT_EQ(port.log->attempts, failAt) << "no write after the failed one";
+        EXPECT_EQ(port.log->bytes, std::vector<std::uint8_t>(
                                        image.begin(), image.begin() + std::ptrdiff_t(failAt - 1)));
         EXPECT_EQ(std::size_t(lastBlock), (failAt - 1) / 442);
         EXPECT_EQ(clock.pauses.size(), (failAt - 1) / 442);
@@ -122,50 +94,50 @@ TEST(SendBytes, StopsAtTheFirstFailedWrite)
 TEST(SendBytes, ShortOrEmptyBufferFailsWhereItRunsOut)
 {
     for (const std::size_t size : {std::size_t(0), std::size_t(1000), std::size_t(46851)}) {
-        FakeChannel channel;
-        FakeClock clock(channel);
+        FakePort port;
+        FakeClock clock;
         const std::vector<std::uint8_t> image(size, 0x5A);
-        EXPECT_FALSE(sendBytes(image, &channel, clock));
-        EXPECT_EQ(channel.writes, size);
+        EXPECT_FALSE(sendBytes(image, &port.channel, clock));
+        EXPECT_EQ(port.log->attempts, size);
         EXPECT_EQ(clock.pauses.size(), size / 442);
     }
 }
 
 TEST(SendBytes, ClosedOrMissingChannelFails)
 {
-    FakeChannel channel;
-    channel.open = false;
-    FakeClock clock(channel);
-    EXPECT_FALSE(sendBytes(transferImage(), &channel, clock));
-    EXPECT_EQ(channel.writes, 1u);
+    FakePort port;
+    port.channel.close();
+    FakeClock clock;
+    EXPECT_FALSE(sendBytes(transferImage(), &port.channel, clock));
+    EXPECT_EQ(port.log->attempts, 1u);
     EXPECT_FALSE(sendBytes(transferImage(), nullptr, clock));
     EXPECT_TRUE(clock.pauses.empty());
 }
 
 TEST(WriteStartCommand, WritesTheEightBytesEachOnItsOwn)
 {
-    FakeChannel channel;
-    EXPECT_TRUE(writeStartCommand(&channel));
+    FakePort port;
+    EXPECT_TRUE(writeStartCommand(&port.channel));
     const auto command = modbusBytes();
-    EXPECT_EQ(channel.writes, 8u);
-    EXPECT_EQ(channel.written, std::vector<std::uint8_t>(command.begin(), command.end()));
+    EXPECT_EQ(port.log->attempts, 8u);
+    EXPECT_EQ(port.log->bytes, std::vector<std::uint8_t>(command.begin(), command.end()));
 }
 
 TEST(WriteStartCommand, StopsAtTheFirstFailedWrite)
 {
-    FakeChannel channel;
-    channel.failAt = 3;
-    EXPECT_FALSE(writeStartCommand(&channel));
-    EXPECT_EQ(channel.writes, 3u);
-    EXPECT_EQ(channel.written.size(), 2u);
+    FakePort port;
+    port.log->failAfter = 2;
+    EXPECT_FALSE(writeStartCommand(&port.channel));
+    EXPECT_EQ(port.log->attempts, 3u);
+    EXPECT_EQ(port.log->bytes.size(), 2u);
 }
 
 TEST(WriteStartCommand, ClosedOrMissingChannelFails)
 {
-    FakeChannel channel;
-    channel.open = false;
-    EXPECT_FALSE(writeStartCommand(&channel));
-    EXPECT_EQ(channel.writes, 0u);
+    FakePort port;
+    port.channel.close();
+    EXPECT_FALSE(writeStartCommand(&port.channel));
+    EXPECT_EQ(port.log->attempts, 0u);
     EXPECT_FALSE(writeStartCommand(nullptr));
 }
 

@@ -21,7 +21,7 @@ void loadWithFailingLine(ProgramHarness &h)
 {
     h.connect();
     h.opener.log->failAfter = 0;
-    h.chooseAndLoad(h.writePicture("a.png"));
+    h.chooseAndLoad(writePicture(h.filePath("a.png")));
 }
 
 void check(const StateCase &c)
@@ -57,7 +57,7 @@ TEST(ControlStates, StartConnectedDisconnectedAndLinkLost)
         {"connected, file loaded",
          [](ProgramHarness &h) {
              h.connect();
-             h.chooseAndLoad(h.writePicture("a.png"));
+             h.chooseAndLoad(writePicture(h.filePath("a.png")));
          },
          {off, off, on, off, on, on, on, on},
          "Desconectar",
@@ -66,7 +66,7 @@ TEST(ControlStates, StartConnectedDisconnectedAndLinkLost)
         {"disconnected",
          [](ProgramHarness &h) {
              h.connect();
-             h.chooseAndLoad(h.writePicture("a.png"));
+             h.chooseAndLoad(writePicture(h.filePath("a.png")));
              h.click(Control::Connect);
          },
          {on, on, off, off, off, off, off, off},

@@ -4,6 +4,7 @@
 #include "controls.h"
 #include "emulator_process.h"
 #include "image_generator.h"
+#include "picture_file.h"
 #include "protocol.h"
 #include "pty_pair.h"
 #include "screen_render.h"
@@ -96,19 +97,15 @@ protected:
             QApplication::sendEvent(target, &up);
         }
     }
-    std::string writePicture(const std::string &name, int variant)
+    // 16 x 8 colour tiles: fewer than 256 keys, so the device shows the
+    // picture unchanged.
+    std::string writeTiles(const std::string &name, int variant)
     {
-        QImage image(protocol::kImageWidth, protocol::kImageHeight, QImage::Format_ARGB32);
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                // 16 x 8 colour tiles: fewer than 256 keys, so the device
-                // shows the picture unchanged.
-                image.setPixel(x, y,
-                               qRgba((x / 22 * 16 + variant * 8) % 256, y / 17 * 32,
-                                     variant == 0 ? 40 : 200, 255));
-        const std::string path = dir.path().toStdString() + "/" + name;
-        EXPECT_TRUE(image.save(QString::fromStdString(path), "PNG"));
-        return path;
+        return writePicture(dir.path().toStdString() + "/" + name, protocol::kImageWidth,
+                            protocol::kImageHeight, [variant](int x, int y) {
+                                return qRgba((x / 22 * 16 + variant * 8) % 256, y / 17 * 32,
+                                             variant == 0 ? 40 : 200, 255);
+                            });
     }
     // Waits, keeping the window alive, until the emulator's snapshot is expected.
     bool snapshotBecomes(const EmulatorProcess &emulator, const QImage &expected,
@@ -130,6 +127,13 @@ protected:
         press(Control::Connect);
         ASSERT_EQ(control<QPushButton>(Control::Connect)->text(), QStringLiteral("Desconectar"))
             << (answerer.messages.empty() ? "" : answerer.messages.back());
+    }
+    // Waits for the emulator's line and connects to it.
+    void connectTo(EmulatorProcess &emulator)
+    {
+        const std::string port = emulator.waitForPort(20s);
+        ASSERT_FALSE(port.empty()) << emulator.log();
+        connectTo(port);
     }
     void chooseAndLoad(const std::string &path)
     {
@@ -165,11 +169,8 @@ protected:
 TEST_F(EndToEnd, PictureAndTextReachTheDeviceScreen)
 {
     EmulatorProcess emulator(DISPLAY_EMULATOR_PATH);
-    const std::string port = emulator.waitForPort(20s);
-    ASSERT_FALSE(port.empty()) << emulator.log();
-
-    connectTo(port);
-    chooseAndLoad(writePicture("first.png", 0));
+    ASSERT_NO_FATAL_FAILURE(connectTo(emulator));
+    chooseAndLoad(writeTiles("first.png", 0));
     ASSERT_TRUE(emulator.waitForLog("command image-mode=", 10s)) << emulator.log();
     press(Control::SendImage);
     EXPECT_EQ(control<QProgressBar>(Control::UploadBar)->value(), 106);
@@ -189,7 +190,7 @@ TEST_F(EndToEnd, PictureAndTextReachTheDeviceScreen)
         saveSideBySide(emulator, file);
 
     // The port goes back to the raw channel for the next picture.
-    chooseAndLoad(writePicture("second.png", 1));
+    chooseAndLoad(writeTiles("second.png", 1));
     press(Control::SendImage);
     EXPECT_TRUE(snapshotBecomes(
         emulator, renderScreen(app.program().imgc(), "Olá, operador", "Linha 2: ç"), 10s))
@@ -204,12 +205,12 @@ TEST_F(EndToEnd, APulledLineMidUploadLeavesThePreviousPicture)
     ASSERT_FALSE(emulator.waitForPort(20s).empty()) << emulator.log();
 
     connectTo(line.programEnd());
-    chooseAndLoad(writePicture("first.png", 0));
+    chooseAndLoad(writeTiles("first.png", 0));
     press(Control::SendImage);
     const QImage first = renderScreen(app.program().imgc(), "", "");
     ASSERT_TRUE(snapshotBecomes(emulator, first, 10s)) << emulator.log();
 
-    chooseAndLoad(writePicture("second.png", 1));
+    chooseAndLoad(writeTiles("second.png", 1));
     auto *bar = control<QProgressBar>(Control::UploadBar);
     QObject::connect(bar, &QProgressBar::valueChanged, [&line](int blocks) {
         if (blocks == 20)
@@ -229,12 +230,10 @@ TEST_F(EndToEnd, APulledLineMidUploadLeavesThePreviousPicture)
 TEST_F(EndToEnd, AFileChangedWhileItLoadsIsConvertedAsItWasRead)
 {
     EmulatorProcess emulator(DISPLAY_EMULATOR_PATH);
-    const std::string port = emulator.waitForPort(20s);
-    ASSERT_FALSE(port.empty()) << emulator.log();
-    connectTo(port);
+    ASSERT_NO_FATAL_FAILURE(connectTo(emulator));
 
-    const std::string first = writePicture("first.png", 0);
-    const std::string second = writePicture("second.png", 1);
+    const std::string first = writeTiles("first.png", 0);
+    const std::string second = writeTiles("second.png", 1);
     const std::string path = dir.path().toStdString() + "/changing.png";
     ASSERT_TRUE(QFile::copy(QString::fromStdString(first), QString::fromStdString(path)));
     const GeneratedImage expected = generateTransferImage(first);
@@ -280,9 +279,7 @@ TEST_F(EndToEnd, ATextSendToAFaultyDeviceIsReportedAndNothingIsShown)
     for (const DeviceFault &fault : faults) {
         SCOPED_TRACE(fault.name);
         EmulatorProcess emulator(DISPLAY_EMULATOR_PATH, fault.emulatorArgs);
-        const std::string port = emulator.waitForPort(20s);
-        ASSERT_FALSE(port.empty()) << emulator.log();
-        connectTo(port);
+        ASSERT_NO_FATAL_FAILURE(connectTo(emulator));
         press(Control::SendText);
 
         ASSERT_EQ(answerer.messages.size(), 1u);
@@ -311,13 +308,11 @@ TEST_F(EndToEnd, ALineThatFailsUnderThePictureRunsTheLinkLostReaction)
         {"pulled mid-upload", {"--drop-after", "20000"}, ""},
         {"stops reading mid-upload", {"--stop-reading-after", "4420"}, ""},
     };
-    const std::string picture = writePicture("first.png", 0);
+    const std::string picture = writeTiles("first.png", 0);
     for (const DeviceFault &fault : faults) {
         SCOPED_TRACE(fault.name);
         EmulatorProcess emulator(DISPLAY_EMULATOR_PATH, fault.emulatorArgs);
-        const std::string port = emulator.waitForPort(20s);
-        ASSERT_FALSE(port.empty()) << emulator.log();
-        connectTo(port);
+        ASSERT_NO_FATAL_FAILURE(connectTo(emulator));
         chooseAndLoad(picture);
         // The command's eight bytes may all be out before the line goes.
         if (answerer.messages.empty())
@@ -347,10 +342,8 @@ TEST_F(EndToEnd, ALineThatFailsUnderThePictureRunsTheLinkLostReaction)
 TEST_F(EndToEnd, ADeviceAtTheLinesPaceGetsTheWholePicture)
 {
     EmulatorProcess emulator(DISPLAY_EMULATOR_PATH, {"--baud-pace"});
-    const std::string port = emulator.waitForPort(20s);
-    ASSERT_FALSE(port.empty()) << emulator.log();
-    connectTo(port);
-    chooseAndLoad(writePicture("first.png", 0));
+    ASSERT_NO_FATAL_FAILURE(connectTo(emulator));
+    chooseAndLoad(writeTiles("first.png", 0));
     press(Control::SendImage);
     EXPECT_EQ(control<QProgressBar>(Control::UploadBar)->value(), 106);
     EXPECT_TRUE(snapshotBecomes(emulator, renderScreen(app.program().imgc(), "", ""), 10s))

@@ -93,7 +93,7 @@ TEST_F(Handlers, ClosingClosesTheRawChannelOnlyWhenConnected)
 TEST_F(Handlers, FileChoiceRefusalsChangeNothing)
 {
     connect();
-    const std::string good = writePicture("good.png");
+    const std::string good = writePicture(filePath("good.png"));
     chooseAndLoad(good);
     const auto bufferBefore = program.imgc();
     ASSERT_EQ(bufferBefore.size(), protocol::kTransferImageBytes);
@@ -123,10 +123,10 @@ TEST_F(Handlers, FileChoiceRefusalsChangeNothing)
 TEST_F(Handlers, AcceptingAFileEmptiesTheBufferAndWithholdsTheUploadUntilLoaded)
 {
     connect();
-    chooseAndLoad(writePicture("first.png"));
+    chooseAndLoad(writePicture(filePath("first.png")));
     ASSERT_TRUE(enabled(Control::SendImage));
 
-    const std::string second = writePicture("second.png");
+    const std::string second = writePicture(filePath("second.png"));
     window.answers.push_back(second);
     click(Control::ChooseFile);
     EXPECT_EQ(window.text(Control::FileField), second);
@@ -145,7 +145,7 @@ TEST_F(Handlers, LoadConvertsWritesTheCommandAndUploadStreamsTheBuffer)
                       &QProgressBar::valueChanged);
     QSignalSpy bar(static_cast<QProgressBar *>(control(Control::UploadBar)),
                    &QProgressBar::valueChanged);
-    chooseAndLoad(writePicture("a.png"));
+    chooseAndLoad(writePicture(filePath("a.png")));
 
     EXPECT_EQ(progress(Control::ConversionBar), 133);
     EXPECT_EQ(barimg.count(), 133) << "one step per row of the index pass";
@@ -177,7 +177,7 @@ TEST_F(Handlers, LoadConvertsWritesTheCommandAndUploadStreamsTheBuffer)
 TEST_F(Handlers, ALineLostMidUploadStopsThereAndRunsTheEndSteps)
 {
     connect();
-    chooseAndLoad(writePicture("a.png"));
+    chooseAndLoad(writePicture(filePath("a.png")));
     opener.log->failAfter = 8 + 1000;
     click(Control::SendImage);
     EXPECT_EQ(opener.log->bytes.size(), 1008u);
@@ -193,11 +193,11 @@ TEST_F(Handlers, ALineLostMidUploadStopsThereAndRunsTheEndSteps)
 TEST_F(Handlers, ARefusedPictureLeavesBufferPreviewAndUploadAlone)
 {
     connect();
-    chooseAndLoad(writePicture("good.png"));
+    chooseAndLoad(writePicture(filePath("good.png")));
     const auto buffer = program.imgc();
     const auto bytesOnLine = opener.log->bytes.size();
 
-    chooseAndLoad(writePicture("rotated.png", 134, 342));
+    chooseAndLoad(writePicture(filePath("rotated.png"), 134, 342));
     EXPECT_EQ(
         window.messages,
         std::vector<std::string>{"Imagem com dimensões inadequadas! Dimensões exigidas: 134x342"});
@@ -277,7 +277,7 @@ TEST_F(TextSend, AFailedWriteIsReported)
 TEST_F(TextSend, LoadHandsThePortBackAndWritesTheCommandAgain)
 {
     connect();
-    const std::string picture = writePicture("a.png");
+    const std::string picture = writePicture(filePath("a.png"));
     window.answers.push_back(picture);
     click(Control::ChooseFile);
     click(Control::SendText);
@@ -295,7 +295,7 @@ TEST_F(TextSend, LoadHandsThePortBackAndWritesTheCommandAgain)
 TEST_F(TextSend, AnUploadAfterATextSendHandsThePortBackFirst)
 {
     connect();
-    chooseAndLoad(writePicture("a.png"));
+    chooseAndLoad(writePicture(filePath("a.png")));
     click(Control::SendText);
     opener.log->bytes.clear();
 
@@ -334,7 +334,7 @@ TEST_F(TextSend, AChannelThatCannotOpenIsReportedAndTheNextLoadReopensTheRawChan
     EXPECT_FALSE(program.c());
 
     window.messages.clear();
-    chooseAndLoad(writePicture("a.png"));
+    chooseAndLoad(writePicture(filePath("a.png")));
     EXPECT_TRUE(window.messages.empty());
     EXPECT_TRUE(program.arduino()->isOpen());
     EXPECT_TRUE(enabled(Control::SendImage));
@@ -344,7 +344,7 @@ TEST_F(TextSend, AConnectAfterALostLinkTakesThePortFromTheModbusChannel)
 {
     connect();
     opener.log->failAfter = 0;
-    chooseAndLoad(writePicture("a.png")); // the start-of-image command fails: link lost
+    chooseAndLoad(writePicture(filePath("a.png"))); // the start-of-image command fails: link lost
     ASSERT_FALSE(program.b());
     click(Control::SendText); // still allowed, and the Modbus channel takes the port
     ASSERT_EQ(program.portHolder(), PortHolder::Modbus);

@@ -4,9 +4,9 @@
 #include "fake_modbus.h"
 #include "fakes.h"
 #include "main_window.h"
+#include "picture_file.h"
 #include "program.h"
 
-#include <QImage>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -73,16 +73,10 @@ public:
         ASSERT_TRUE(program.b());
     }
 
-    // A 342 x 134 picture with a few colours, written as a real PNG file.
-    std::string writePicture(const std::string &name, int width = 342, int height = 134)
+    // Where a test file of this name goes, in the harness's own folder.
+    std::string filePath(const std::string &name) const
     {
-        QImage image(width, height, QImage::Format_RGB32);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                image.setPixel(x, y, qRgb((x * 7) % 256, (y * 3) % 256, (x + y) % 4 * 60));
-        const std::string path = dir.path().toStdString() + "/" + name;
-        EXPECT_TRUE(image.save(QString::fromStdString(path), "PNG"));
-        return path;
+        return dir.path().toStdString() + "/" + name;
     }
 
     void chooseAndLoad(const std::string &path)

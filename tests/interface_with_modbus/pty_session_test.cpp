@@ -21,10 +21,12 @@ protected:
         window.setEventHandler([this](Control control) { program.dispatch(control); });
     }
     void click(Control key) { window.findChild<QPushButton *>(QLatin1String(keyOf(key)))->click(); }
-    void selectPort(const std::string &port)
+    void connectTo(const std::string &port)
     {
         window.findChild<QComboBox *>(QString::fromLatin1(keyOf(Control::PortSelector)))
             ->setEditText(QString::fromStdString(port));
+        click(Control::Connect);
+        ASSERT_TRUE(program.b()) << (window.messages.empty() ? "" : window.messages[0]);
     }
 
     FakeClock clock;
@@ -34,17 +36,25 @@ protected:
     Program program;
 };
 
+// Translucent, so the conversion lays it over the background first.
+QRgb translucentColour(int x, int y)
+{
+    return qRgba(x % 256, y, (x * y) % 256, 128 + x % 128);
+}
+
+// Connected to the program's end of a pty pair, with the device's end read
+// from the start.
 class PtySession : public SessionOnPty<FakeModbusOpener> {
 protected:
-    std::string writePicture()
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(connectTo(pty.programEnd())); }
+    // Chooses and loads a picture, which sends the start-of-image command.
+    void loadPicture()
     {
-        QImage image(protocol::kImageWidth, protocol::kImageHeight, QImage::Format_ARGB32);
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                image.setPixel(x, y, qRgba(x % 256, y, (x * y) % 256, 128 + x % 128));
         const std::string path = dir.path().toStdString() + "/picture.png";
-        EXPECT_TRUE(image.save(QString::fromStdString(path), "PNG"));
-        return path;
+        window.answers.push_back(
+            writePicture(path, protocol::kImageWidth, protocol::kImageHeight, translucentColour));
+        click(Control::ChooseFile);
+        click(Control::LoadImage);
     }
     std::vector<unsigned char> command() const
     {
@@ -54,14 +64,11 @@ protected:
 
     QTemporaryDir dir;
     PtyPair pty;
+    PtyCollector device{pty.deviceEnd()};
 };
 
 TEST_F(PtySession, ConnectWriteDisconnectAndConnectAgain)
 {
-    PtyCollector device(pty.deviceEnd());
-    selectPort(pty.programEnd());
-    click(Control::Connect);
-    ASSERT_TRUE(program.b()) << (window.messages.empty() ? "" : window.messages[0]);
     for (std::uint8_t byte : {0x10, 0x00, 0xFF})
         ASSERT_TRUE(program.arduino()->writeByte(byte));
     EXPECT_EQ(device.waitFor(3), (std::vector<unsigned char>{0x10, 0x00, 0xFF}));
@@ -79,12 +86,7 @@ TEST_F(PtySession, ConnectWriteDisconnectAndConnectAgain)
 
 TEST_F(PtySession, TheDeviceReceivesTheCommandThenTheWholeImage)
 {
-    PtyCollector device(pty.deviceEnd());
-    selectPort(pty.programEnd());
-    click(Control::Connect);
-    window.answers.push_back(writePicture());
-    click(Control::ChooseFile);
-    click(Control::LoadImage);
+    loadPicture();
     EXPECT_EQ(device.waitFor(8), command());
 
     click(Control::SendImage);
@@ -98,12 +100,7 @@ TEST_F(PtySession, TheDeviceReceivesTheCommandThenTheWholeImage)
 
 TEST_F(PtySession, APulledLineMidUploadIsReportedAndTheControlsGoBack)
 {
-    PtyCollector device(pty.deviceEnd());
-    selectPort(pty.programEnd());
-    click(Control::Connect);
-    window.answers.push_back(writePicture());
-    click(Control::ChooseFile);
-    click(Control::LoadImage);
+    loadPicture();
     device.onCount(8 + 10000, [this] { pty.stop(); });
 
     click(Control::SendImage);
@@ -121,12 +118,6 @@ namespace {
 // The text send through the real Modbus master, against libmodbus slaves.
 class ModbusSession : public SessionOnPty<LibmodbusOpener> {
 protected:
-    void connectTo(const std::string &port)
-    {
-        selectPort(port);
-        click(Control::Connect);
-        ASSERT_TRUE(program.b());
-    }
     void typeLines(const char *one, const char *two)
     {
         window.findChild<QLineEdit *>(QString::fromLatin1(keyOf(Control::Line1)))

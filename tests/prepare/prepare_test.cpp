@@ -7,6 +7,7 @@
 #include "prepare.h"
 #include "protocol.h"
 #include "render.h"
+#include "temp_dir.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -138,7 +139,7 @@ TEST(Prepare, APictureTheDeviceAlreadyShowsPassesThroughUnchanged)
 // decoder and converted as the device converts it.
 class PrepareFiles : public testing::Test {
 protected:
-    png_fixture::TempDir m_dir;
+    TempDir m_dir;
 
     static RgbImage shownByDevice(const std::string &path)
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "temp_dir.h"
+
 #include <chrono>
 #include <string>
 #include <sys/types.h>
@@ -15,8 +17,8 @@ public:
     EmulatorProcess(const EmulatorProcess &) = delete;
     EmulatorProcess &operator=(const EmulatorProcess &) = delete;
 
-    std::string snapshotPath() const { return m_dir + "/screen.png"; }
-    std::string logPath() const { return m_dir + "/stderr.log"; }
+    std::string snapshotPath() const { return m_dir.file("screen.png"); }
+    std::string logPath() const { return m_dir.file("stderr.log"); }
     std::string log() const;
 
     // The path from the "PORT ..." line; empty if none came in time.
@@ -25,7 +27,7 @@ public:
     bool waitForLog(const std::string &text, std::chrono::seconds limit) const;
 
 private:
-    std::string m_dir;
+    TempDir m_dir{"emulator"};
     pid_t m_pid = -1;
     int m_stdout = -1;
 };

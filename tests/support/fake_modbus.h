@@ -1,27 +1,39 @@
 #pragma once
 
+#include "fakes.h"
 #include "modbus_channel.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+// Shared record of what the fake Modbus channels saw, so a test can look
+// after the program has dropped a channel.
 struct ModbusLog {
     struct Write {
         std::string port;
         std::uint16_t address;
         std::vector<std::uint16_t> values;
+        std::size_t pausesBefore; // the clock's pauses by then, when the log has a clock
     };
     std::vector<Write> writes;
     int opens = 0;
     int closes = 0;
     bool failOpen = false;
+    // Every write fails and none is recorded, as on a port that is gone.
     bool failWrites = false;
+    // The write with this index is recorded and then fails, as a request that
+    // went out and got no answer.
+    int failAt = -1;
+    // Set, each write notes its pauses, so the order of writes and waits shows.
+    const FakeClock *clock = nullptr;
 };
 
 class FakeModbusChannel : public ModbusChannel {
 public:
-    FakeModbusChannel(std::shared_ptr<ModbusLog> log, std::string port)
+    explicit FakeModbusChannel(std::shared_ptr<ModbusLog> log, std::string port = {})
         : m_log(std::move(log)), m_port(std::move(port))
     {
     }
@@ -44,13 +56,19 @@ public:
 private:
     bool record(std::uint16_t address, std::vector<std::uint16_t> values, std::string *error)
     {
-        if (!m_open || m_log->failWrites) {
-            if (error != nullptr)
-                *error = "Connection timed out";
-            return false;
-        }
-        m_log->writes.push_back({m_port, address, std::move(values)});
+        if (!m_open || m_log->failWrites)
+            return timedOut(error);
+        const std::size_t pauses = m_log->clock != nullptr ? m_log->clock->pauses.size() : 0;
+        m_log->writes.push_back({m_port, address, std::move(values), pauses});
+        if (static_cast<int>(m_log->writes.size()) - 1 == m_log->failAt)
+            return timedOut(error);
         return true;
+    }
+    static bool timedOut(std::string *error)
+    {
+        if (error != nullptr)
+            *error = "Connection timed out";
+        return false;
     }
     std::shared_ptr<ModbusLog> m_log;
     std::string m_port;

@@ -4,8 +4,10 @@
 #include "raw_channel.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,7 +15,12 @@
 // Records pauses instead of sleeping.
 class FakeClock : public Clock {
 public:
-    void pause(std::chrono::microseconds duration) override { pauses.push_back(duration); }
+    void pause(std::chrono::microseconds duration) override
+    {
+        pauses.push_back(duration);
+        if (onPause)
+            onPause();
+    }
     std::chrono::microseconds total() const
     {
         std::chrono::microseconds sum{0};
@@ -22,12 +29,15 @@ public:
         return sum;
     }
     std::vector<std::chrono::microseconds> pauses;
+    // Called at each pause, so a test can note what had happened by then.
+    std::function<void()> onPause;
 };
 
 // Shared record of what the fake raw channels saw, so a test can look after
 // the program has dropped a channel.
 struct RawLog {
     std::vector<std::uint8_t> bytes;
+    std::size_t attempts = 0; // every write, the failed ones too
     int closes = 0;
     long failAfter = -1; // writes that succeed before every further one fails
 };
@@ -37,6 +47,7 @@ public:
     explicit FakeRawChannel(std::shared_ptr<RawLog> log) : m_log(std::move(log)) {}
     bool writeByte(std::uint8_t byte) override
     {
+        ++m_log->attempts;
         if (!m_open)
             return false;
         if (m_log->failAfter >= 0 && static_cast<long>(m_log->bytes.size()) >= m_log->failAfter)

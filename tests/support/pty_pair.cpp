@@ -1,37 +1,26 @@
 #include "pty_pair.h"
 
-#include <gtest/gtest.h>
+#include "child_process.h"
+#include "raw_pty.h"
 
 #include <cerrno>
 #include <chrono>
-#include <csignal>
-#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <termios.h>
+#include <stdexcept>
 #include <thread>
 #include <unistd.h>
 #include <utility>
 
-extern char **environ;
-
 PtyPair::PtyPair()
 {
-    char tmpl[] = "/tmp/ptypair.XXXXXX";
-    const char *dir = mkdtemp(tmpl);
-    if (dir == nullptr)
-        throw std::runtime_error("mkdtemp failed");
-    m_dir = dir;
-    m_a = m_dir + "/a";
-    m_b = m_dir + "/b";
+    m_a = m_dir.file("a");
+    m_b = m_dir.file("b");
     const std::string left = "pty,raw,echo=0,link=" + m_a;
     const std::string right = "pty,raw,echo=0,link=" + m_b;
-    const char *argv[] = {"socat", left.c_str(), right.c_str(), nullptr};
-    if (posix_spawnp(&m_pid, "socat", nullptr, nullptr, const_cast<char **>(argv), environ) != 0)
+    m_pid = startProcess({"socat", left, right});
+    if (m_pid < 0)
         throw std::runtime_error("socat could not be started (is it installed?)");
     // Ready once both links exist.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -45,30 +34,21 @@ PtyPair::PtyPair()
 PtyPair::~PtyPair()
 {
     stop();
-    std::error_code ec;
-    std::filesystem::remove_all(m_dir, ec);
 }
 
 void PtyPair::stop()
 {
     if (m_pid <= 0)
         return;
-    kill(m_pid, SIGTERM);
-    int status = 0;
-    waitpid(m_pid, &status, 0);
+    stopProcess(m_pid);
     m_pid = -1;
 }
 
 PtyReader::PtyReader(const std::string &path)
 {
-    m_fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    m_fd = openRaw(path, O_NONBLOCK);
     if (m_fd < 0)
         throw std::runtime_error("cannot open " + path);
-    termios tio{};
-    if (tcgetattr(m_fd, &tio) == 0) {
-        cfmakeraw(&tio);
-        tcsetattr(m_fd, TCSANOW, &tio);
-    }
 }
 
 PtyReader::~PtyReader()
@@ -104,14 +84,9 @@ std::vector<unsigned char> PtyReader::readUntilQuiet(int idleMs)
 
 PtyCollector::PtyCollector(const std::string &path)
 {
-    m_fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    m_fd = openRaw(path, O_NONBLOCK);
     if (m_fd < 0)
         throw std::runtime_error("cannot open " + path);
-    termios tio{};
-    if (tcgetattr(m_fd, &tio) == 0) {
-        cfmakeraw(&tio);
-        tcsetattr(m_fd, TCSANOW, &tio);
-    }
     m_thread = std::thread([this] { run(); });
 }
 

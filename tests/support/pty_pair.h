@@ -1,5 +1,7 @@
 #pragma once
 
+#include "temp_dir.h"
+
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -25,7 +27,7 @@ public:
     bool running() const { return m_pid > 0; }
 
 private:
-    std::string m_dir;
+    TempDir m_dir{"ptypair"};
     std::string m_a;
     std::string m_b;
     pid_t m_pid = -1;

@@ -1,12 +1,13 @@
 #include "text_send.h"
 
-#include "fakes.h"
+#include "fake_modbus.h"
 #include "protocol.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -17,44 +18,13 @@ using testing::Not;
 
 namespace {
 
-// Records each write with the number of pauses the clock had seen by then,
-// so the order of writes and waits can be checked.
-class FakeModbusChannel : public ModbusChannel {
-public:
-    struct Write {
-        std::uint16_t address;
-        std::vector<std::uint16_t> values;
-        std::size_t pausesBefore;
-    };
-
-    explicit FakeModbusChannel(const FakeClock &clock) : m_clock(clock) {}
-
-    bool writeRegister(std::uint16_t address, std::uint16_t value, std::string *error) override
-    {
-        return record(address, {value}, error);
-    }
-    bool writeRegisters(std::uint16_t address, const std::vector<std::uint16_t> &values,
-                        std::string *error) override
-    {
-        return record(address, values, error);
-    }
-    void close() override {}
-
-    std::vector<Write> writes;
-    int failAt = -1; // index of the write that fails
-
-private:
-    bool record(std::uint16_t address, const std::vector<std::uint16_t> &values, std::string *error)
-    {
-        writes.push_back({address, values, m_clock.pauses.size()});
-        if (static_cast<int>(writes.size()) - 1 == failAt) {
-            *error = "sem resposta (Connection timed out)";
-            return false;
-        }
-        return true;
-    }
-
-    const FakeClock &m_clock;
+// A device behind a fake Modbus channel whose writes note the clock's
+// pauses before them, so the order of writes and waits can be checked.
+struct FakeDevice {
+    FakeDevice() { log->clock = &clock; }
+    FakeClock clock;
+    std::shared_ptr<ModbusLog> log = std::make_shared<ModbusLog>();
+    FakeModbusChannel channel{log};
 };
 
 TextRegisters distinctRegisters()
@@ -67,23 +37,22 @@ TextRegisters distinctRegisters()
 
 TEST(SendTextRegisters, WritesValueThenBlockBetweenTheWaits)
 {
-    FakeClock clock;
-    FakeModbusChannel channel(clock);
+    FakeDevice device;
     const TextRegisters registers = distinctRegisters();
     std::string message = "untouched";
 
-    ASSERT_TRUE(sendTextRegisters(channel, registers, clock, &message));
+    ASSERT_TRUE(sendTextRegisters(device.channel, registers, device.clock, &message));
 
     const std::vector<std::chrono::microseconds> waits = {1s, 300ms, 400ms};
-    EXPECT_EQ(clock.pauses, waits);
-    ASSERT_EQ(channel.writes.size(), 2u);
-    EXPECT_EQ(channel.writes[0].address, protocol::kTextWriteRegister);
-    EXPECT_EQ(channel.writes[0].values, std::vector<std::uint16_t>{protocol::kTextWriteValue});
-    EXPECT_EQ(channel.writes[0].pausesBefore, 1u);
-    EXPECT_EQ(channel.writes[1].address, protocol::kTextBlockRegister);
-    EXPECT_EQ(channel.writes[1].values,
+    EXPECT_EQ(device.clock.pauses, waits);
+    ASSERT_EQ(device.log->writes.size(), 2u);
+    EXPECT_EQ(device.log->writes[0].address, protocol::kTextWriteRegister);
+    EXPECT_EQ(device.log->writes[0].values, std::vector<std::uint16_t>{protocol::kTextWriteValue});
+    EXPECT_EQ(device.log->writes[0].pausesBefore, 1u);
+    EXPECT_EQ(device.log->writes[1].address, protocol::kTextBlockRegister);
+    EXPECT_EQ(device.log->writes[1].values,
               std::vector<std::uint16_t>(registers.begin(), registers.end()));
-    EXPECT_EQ(channel.writes[1].pausesBefore, 2u);
+    EXPECT_EQ(device.log->writes[1].pausesBefore, 2u);
     EXPECT_EQ(message, "untouched");
 }
 
@@ -106,15 +75,14 @@ class SendTextRegistersFailure : public testing::TestWithParam<Failure> {};
 TEST_P(SendTextRegistersFailure, StopsAndNamesTheWrite)
 {
     const Failure &c = GetParam();
-    FakeClock clock;
-    FakeModbusChannel channel(clock);
-    channel.failAt = c.failAt;
+    FakeDevice device;
+    device.log->failAt = c.failAt;
     std::string message;
 
-    EXPECT_FALSE(sendTextRegisters(channel, distinctRegisters(), clock, &message));
+    EXPECT_FALSE(sendTextRegisters(device.channel, distinctRegisters(), device.clock, &message));
 
-    EXPECT_EQ(channel.writes.size(), c.writes);
-    EXPECT_EQ(clock.pauses.size(), c.pauses);
+    EXPECT_EQ(device.log->writes.size(), c.writes);
+    EXPECT_EQ(device.clock.pauses.size(), c.pauses);
     EXPECT_THAT(message, HasSubstr(c.names));
     EXPECT_THAT(message, Not(HasSubstr(c.notNamed)));
     EXPECT_THAT(message, HasSubstr("Connection timed out"));

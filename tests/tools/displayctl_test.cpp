@@ -1,10 +1,13 @@
+#include "child_process.h"
 #include "emulator_process.h"
 #include "image_generator.h"
 #include "modbus_slave.h"
+#include "picture_file.h"
 #include "protocol.h"
 #include "pty_pair.h"
 #include "serial_ports.h"
 #include "start_command.h"
+#include "temp_dir.h"
 
 #include <QImage>
 #include <QString>
@@ -13,15 +16,10 @@
 #include <algorithm>
 #include <clocale>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
 #include <sstream>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char **environ;
 
 namespace {
 
@@ -37,14 +35,11 @@ class Displayctl : public testing::Test {
 protected:
     Displayctl()
     {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "displayctl.XXXXXX").string();
-        m_dir = mkdtemp(tmpl.data());
         // strerror here in the user's language, as displayctl's QCoreApplication sets it.
         std::setlocale(LC_ALL, "");
     }
-    ~Displayctl() override { std::filesystem::remove_all(m_dir); }
 
-    std::string path(const std::string &name) const { return m_dir + "/" + name; }
+    std::string path(const std::string &name) const { return m_dir.file(name); }
 
     // stdoutPath: where the program's stdout goes instead of a file (a pty, say).
     // setUp: shell commands run before displayctl takes the shell's place.
@@ -54,26 +49,12 @@ protected:
         args.insert(args.begin(), DISPLAYCTL_PATH);
         if (!setUp.empty())
             args.insert(args.begin(), {"/bin/sh", "-c", setUp + "; exec \"$0\" \"$@\""});
-        std::vector<char *> argv;
-        for (std::string &arg : args)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
         const std::string out = stdoutPath.empty() ? path("stdout") : stdoutPath;
         const std::string err = path("stderr");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY, 0644);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid = -1;
         Outcome result;
-        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-            int status = 0;
-            waitpid(pid, &status, 0);
-            result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
+        const pid_t pid = startProcess(args, {out}, {err});
+        if (pid >= 0)
+            result.status = waitForExit(pid);
         result.out = stdoutPath.empty() ? read(out) : std::string();
         result.err = read(err);
         return result;
@@ -87,25 +68,13 @@ protected:
         return text.str();
     }
 
-    std::string writePicture(const std::string &name, int width = protocol::kImageWidth,
-                             int height = protocol::kImageHeight) const
-    {
-        QImage image(width, height, QImage::Format_RGB32);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                image.setPixel(x, y, qRgb(x % 200, y, 90));
-        const std::string file = path(name);
-        EXPECT_TRUE(image.save(QString::fromStdString(file), "PNG"));
-        return file;
-    }
-
 private:
-    std::string m_dir;
+    TempDir m_dir{"displayctl"};
 };
 
 TEST_F(Displayctl, ConvertWritesTheTransferImageAndItsPreview)
 {
-    const std::string picture = writePicture("in.png");
+    const std::string picture = writePicture(path("in.png"));
     const Outcome r = run({"convert", picture, path("out.bin"), "--preview", path("out.png")});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
@@ -119,7 +88,7 @@ TEST_F(Displayctl, ConvertWritesTheTransferImageAndItsPreview)
 
 TEST_F(Displayctl, RefusalsAndUsageErrorsHaveTheirExitCodes)
 {
-    const std::string wrong = writePicture("wrong.png", 134, 342);
+    const std::string wrong = writePicture(path("wrong.png"), 134, 342);
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -147,7 +116,7 @@ TEST_F(Displayctl, RefusalsAndUsageErrorsHaveTheirExitCodes)
 // held, no partial file is left, and the command fails.
 TEST_F(Displayctl, ConvertOntoAFullDiskLeavesTheOldFilesWhole)
 {
-    const std::string picture = writePicture("in.png");
+    const std::string picture = writePicture(path("in.png"));
     const std::string previous = "the previous contents\n";
     std::filesystem::create_directory(path("out"));
     std::ofstream(path("out/a.bin"), std::ios::binary) << previous;
@@ -183,7 +152,7 @@ TEST_F(Displayctl, ConvertOntoAFullDiskLeavesTheOldFilesWhole)
 
 TEST_F(Displayctl, SendImageStreamsTheCommandAndTheImage)
 {
-    const std::string picture = writePicture("in.png");
+    const std::string picture = writePicture(path("in.png"));
     PtyPair line;
     PtyCollector device(line.deviceEnd());
     const Outcome r = run({"send-image", line.programEnd(), picture});
@@ -239,7 +208,7 @@ TEST_F(Displayctl, HelpVersionAndUsageErrors)
 
 TEST_F(Displayctl, PortsThatCanNeverOpenFailAtOnceWithTheSystemsReason)
 {
-    const std::string picture = writePicture("in.png");
+    const std::string picture = writePicture(path("in.png"));
     const std::string regular = path("regular");
     std::ofstream(regular) << "not a port";
     const std::string locked = path("locked");
@@ -306,7 +275,8 @@ TEST_F(Displayctl, SendImageTraceShowsTheCommandAndTheBlocks)
 {
     PtyPair line;
     PtyCollector device(line.deviceEnd());
-    const Outcome r = run({"send-image", "--trace", line.programEnd(), writePicture("in.png")});
+    const Outcome r =
+        run({"send-image", "--trace", line.programEnd(), writePicture(path("in.png"))});
     EXPECT_EQ(r.status, 0) << r.err;
     const auto command = modbusBytes();
     char hex[32];
@@ -371,7 +341,7 @@ TEST_F(Displayctl, SendTextTraceShowsEachRequestAndAnswerWithItsCrc)
 
 TEST_F(Displayctl, ConvertToStandardOutputButNeverToATerminal)
 {
-    const std::string picture = writePicture("in.png");
+    const std::string picture = writePicture(path("in.png"));
     const Outcome toFile = run({"convert", picture, "-"});
     EXPECT_EQ(toFile.status, 0) << toFile.err;
     const GeneratedImage expected = generateTransferImage(picture);
@@ -447,7 +417,7 @@ TEST_F(Displayctl, SendTextToAFaultyDeviceFailsAndSaysWhy)
 // success, and the device shows no picture.
 TEST_F(Displayctl, SendImageOverAFailingLineFails)
 {
-    const std::string picture = writePicture("in.png");
+    const std::string picture = writePicture(path("in.png"));
     const DeviceFault faults[] = {
         {"pulled during the command", {"--drop-after", "4"}, "Porta desconectada."},
         {"pulled mid-upload", {"--drop-after", "20000"}, "Porta desconectada."},
@@ -471,7 +441,7 @@ TEST_F(Displayctl, SendImageToADeviceAtTheLinesPaceCompletes)
     const std::string port = emulator.waitForPort(20s);
     ASSERT_FALSE(port.empty());
     const auto start = std::chrono::steady_clock::now();
-    const Outcome r = run({"send-image", port, writePicture("in.png")});
+    const Outcome r = run({"send-image", port, writePicture(path("in.png"))});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(emulator.waitForLog("image complete 46852 bytes", 10s)) << emulator.log();
     // 46860 bytes of ten bit times each at 115200 baud.

@@ -1,6 +1,8 @@
+#include "child_process.h"
 #include "crc16.h"
 #include "emulator_process.h"
 #include "protocol.h"
+#include "raw_pty.h"
 
 #include <QColor>
 #include <QImage>
@@ -10,20 +12,10 @@
 
 #include <cerrno>
 #include <chrono>
-#include <csignal>
-#include <fcntl.h>
-#include <filesystem>
-#include <fstream>
 #include <poll.h>
-#include <spawn.h>
-#include <sstream>
-#include <sys/wait.h>
-#include <termios.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char **environ;
 
 namespace {
 
@@ -40,16 +32,11 @@ Bytes withCrc(Bytes frame)
 
 Bytes startCommand()
 {
-    Bytes frame{protocol::kSlaveAddress,
-                protocol::kWriteSingleRegister,
-                std::uint8_t(protocol::kImageModeRegister >> 8),
-                std::uint8_t(protocol::kImageModeRegister & 0xFF),
-                std::uint8_t(protocol::kImageModeValue >> 8),
-                std::uint8_t(protocol::kImageModeValue & 0xFF)};
-    const std::uint16_t crc = modbusCrc16(frame.data(), frame.size());
-    frame.push_back(crc & 0xFF);
-    frame.push_back(crc >> 8);
-    return frame;
+    return withCrc({protocol::kSlaveAddress, protocol::kWriteSingleRegister,
+                    std::uint8_t(protocol::kImageModeRegister >> 8),
+                    std::uint8_t(protocol::kImageModeRegister & 0xFF),
+                    std::uint8_t(protocol::kImageModeValue >> 8),
+                    std::uint8_t(protocol::kImageModeValue & 0xFF)});
 }
 
 // Palette entry i is (blue i, green 255 - i, red 7i); diagonal stripes of indices.
@@ -126,12 +113,8 @@ TEST(DisplayEmulatorProgram, ShowsTheUploadedPictureInItsSnapshot)
     const std::string port = emulator.waitForPort(std::chrono::seconds(20));
     ASSERT_FALSE(port.empty()) << emulator.log();
 
-    const int fd = open(port.c_str(), O_RDWR | O_NOCTTY);
+    const int fd = openRaw(port);
     ASSERT_GE(fd, 0) << port;
-    termios tio{};
-    ASSERT_EQ(tcgetattr(fd, &tio), 0);
-    cfmakeraw(&tio);
-    ASSERT_EQ(tcsetattr(fd, TCSANOW, &tio), 0);
 
     const Bytes command = startCommand();
     ASSERT_TRUE(writeAll(fd, command));
@@ -149,17 +132,6 @@ TEST(DisplayEmulatorProgram, ShowsTheUploadedPictureInItsSnapshot)
     }
     close(fd);
     EXPECT_EQ(wrong, 0) << emulator.log();
-}
-
-int openRaw(const std::string &port)
-{
-    const int fd = open(port.c_str(), O_RDWR | O_NOCTTY);
-    termios tio{};
-    if (fd >= 0 && tcgetattr(fd, &tio) == 0) {
-        cfmakeraw(&tio);
-        tcsetattr(fd, TCSANOW, &tio);
-    }
-    return fd;
 }
 
 // Each answer fault as it appears on the wire, for a text request; the start
@@ -217,20 +189,9 @@ TEST(DisplayEmulatorProgram, FaultSwitchesRefuseBadValues)
         SCOPED_TRACE(extra[0] + " " + extra[1]);
         std::vector<std::string> args = {DISPLAY_EMULATOR_PATH, "--no-window"};
         args.insert(args.end(), extra.begin(), extra.end());
-        std::vector<char *> argv;
-        for (std::string &arg : args)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        pid_t pid = -1;
-        ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+        const pid_t pid = startProcess(args, {"/dev/null"}, {"/dev/null"});
+        ASSERT_GE(pid, 0);
+        EXPECT_EQ(waitForExit(pid), 2);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "image_generator.h"
 #include "png_fixture.h"
+#include "temp_dir.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -48,7 +49,7 @@ protected:
         return path;
     }
 
-    png_fixture::TempDir m_dir;
+    TempDir m_dir;
 };
 
 // Each bad input: a clear message naming the file, exit 1, and no OUT.

@@ -1,4 +1,5 @@
 #include "controls.h"
+#include "picture_file.h"
 #include "window_helpers.h"
 
 #include <QAbstractButton>
@@ -142,11 +143,9 @@ protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
     QString picture(const QColor &colour)
     {
-        QImage image(342, 134, QImage::Format_RGB32);
-        image.fill(colour);
         const QString path = dir.filePath(colour.name().mid(1) + QStringLiteral(".png"));
-        EXPECT_TRUE(image.save(path));
-        return path;
+        return qs(writePicture(path.toStdString(), 342, 134,
+                               [&colour](int, int) { return colour.rgb(); }));
     }
     QColor shownAt(QPoint point)
     {

@@ -3,7 +3,7 @@
 
 #include "fakes.h"
 #include "pty_pair.h"
-#include "scratch_dir.h"
+#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -104,8 +104,8 @@ TEST(ConnectPort, OtherErrorsGetFourAttemptsASecondApart)
 
 TEST(PortOpenError, TellsWhyAPathIsNoPort)
 {
-    const ScratchDir scratch;
-    const auto &dir = scratch.path();
+    const TempDir scratch("displayctl");
+    const std::filesystem::path dir = scratch.path();
     const std::string regular = (dir / "regular").string();
     std::ofstream(regular) << "not a tty";
     PtyPair pty;

@@ -3,8 +3,8 @@
 #include "terminal_progress.h"
 #include "trace_printer.h"
 
-#include "scratch_dir.h"
 #include "start_command.h"
+#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -84,8 +84,8 @@ TEST(TerminalProgress, SummaryGivesBytesTimeAndRate)
 TEST(PortDetails, FindsTheLinksThatPointAtThePort)
 {
     namespace fs = std::filesystem;
-    const ScratchDir scratch;
-    const fs::path &dir = scratch.path();
+    const TempDir scratch("displayctl");
+    const fs::path dir = scratch.path();
     fs::create_directories(dir / "by-id");
     std::ofstream(dir / "ttyUSB0") << "";
     std::ofstream(dir / "ttyUSB1") << "";

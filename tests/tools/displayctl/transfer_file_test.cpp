@@ -2,11 +2,10 @@
 
 #include "image_generator.h"
 #include "image_messages.h"
+#include "picture_file.h"
 #include "protocol.h"
-#include "scratch_dir.h"
+#include "temp_dir.h"
 
-#include <QImage>
-#include <QString>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -21,34 +20,31 @@ class TransferFileTest : public testing::Test {
 protected:
     std::string write(const std::string &name, const std::string &bytes) const
     {
-        const std::string path = (m_scratch.path() / name).string();
+        const std::string path = m_scratch.file(name);
         std::ofstream(path, std::ios::binary) << bytes;
         return path;
     }
     std::string picture(const std::string &name, int width, int height) const
     {
-        QImage image(width, height, QImage::Format_RGB32);
-        image.fill(qRgb(10, 200, 30));
-        const std::string path = (m_scratch.path() / name).string();
-        EXPECT_TRUE(image.save(QString::fromStdString(path), "PNG"));
-        return path;
+        return writePicture(m_scratch.file(name), width, height,
+                            [](int, int) { return qRgb(10, 200, 30); });
     }
 
     std::string fifo() const
     {
-        const std::string path = (m_scratch.path() / "fifo").string();
+        const std::string path = m_scratch.file("fifo");
         EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
         return path;
     }
     std::string directory() const
     {
-        const std::string path = (m_scratch.path() / "dir").string();
+        const std::string path = m_scratch.file("dir");
         std::filesystem::create_directory(path);
         return path;
     }
 
 private:
-    ScratchDir m_scratch;
+    TempDir m_scratch{"displayctl"};
 };
 
 TEST_F(TransferFileTest, APngIsConvertedAndATransferImageTakenAsItIs)
