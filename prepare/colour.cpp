@@ -38,6 +38,70 @@ float labF(float t)
                                         : t / (3.0f * kDelta * kDelta) + 4.0f / 29.0f;
 }
 
+constexpr float k25To7 = 6103515625.0f; // 25^7
+constexpr float kToDegrees = 180.0f / std::numbers::pi_v<float>;
+constexpr float kToRadians = std::numbers::pi_v<float> / 180.0f;
+
+float pow7(float v)
+{
+    const float v2 = v * v, v3 = v2 * v;
+    return v3 * v3 * v;
+}
+
+// sqrt rather than std::hypot: these values cannot overflow, and hypot's
+// care costs more than the rest of CIEDE2000.
+float norm(float x, float y)
+{
+    return std::sqrt(x * x + y * y);
+}
+
+// The factor that stretches a* for greyish colours, from the mean chroma.
+float aStretch(float meanChroma)
+{
+    const float c7 = pow7(meanChroma);
+    return 1.0f + 0.5f * (1.0f - std::sqrt(c7 / (c7 + k25To7)));
+}
+
+float hueDegrees(float b, float ap)
+{
+    if (b == 0.0f && ap == 0.0f)
+        return 0.0f;
+    const float h = std::atan2(b, ap) * kToDegrees;
+    return h < 0.0f ? h + 360.0f : h;
+}
+
+float lightnessWeight(float meanL)
+{
+    const float offset = (meanL - 50.0f) * (meanL - 50.0f);
+    return 1.0f + 0.015f * offset / std::sqrt(20.0f + offset);
+}
+
+// T of the hue weight; its four cosines from one sine and cosine by the
+// multiple-angle formulas.
+float hueTerm(float meanHueDegrees)
+{
+    const float h = meanHueDegrees * kToRadians;
+    const float c1 = std::cos(h), s1 = std::sin(h);
+    const float c2 = 2.0f * c1 * c1 - 1.0f, s2 = 2.0f * s1 * c1;
+    const float c3 = c1 * (4.0f * c1 * c1 - 3.0f), s3 = s1 * (3.0f - 4.0f * s1 * s1);
+    const float c4 = 2.0f * c2 * c2 - 1.0f, s4 = 2.0f * s2 * c2;
+    const auto cosOf = [](float degrees) { return std::cos(degrees * kToRadians); };
+    const auto sinOf = [](float degrees) { return std::sin(degrees * kToRadians); };
+    return 1.0f - 0.17f * (c1 * cosOf(30.0f) + s1 * sinOf(30.0f)) + 0.24f * c2 +
+           0.32f * (c3 * cosOf(6.0f) - s3 * sinOf(6.0f)) -
+           0.20f * (c4 * cosOf(63.0f) + s4 * sinOf(63.0f));
+}
+
+// R_T, the rotation that couples chroma and hue differences in the blues.
+float rotationTerm(float meanHueDegrees, float meanChroma)
+{
+    const float rotation = (meanHueDegrees - 275.0f) / 25.0f;
+    const float dTheta = 30.0f * std::exp(-rotation * rotation);
+    const float c7 = pow7(meanChroma);
+    const float rc = 2.0f * std::sqrt(c7 / (c7 + k25To7));
+    return -std::sin(2.0f * dTheta * kToRadians) * rc;
+}
+
 } // namespace
 
 float toLinear(std::uint8_t value)
@@ -93,26 +157,12 @@ Rgb cieLabToLinear(const Lab &lab)
 
 float deltaE2000(const Lab &first, const Lab &second)
 {
-    constexpr float k25To7 = 6103515625.0f; // 25^7
-    constexpr float kToDegrees = 180.0f / std::numbers::pi_v<float>;
-    constexpr float kToRadians = std::numbers::pi_v<float> / 180.0f;
-    const auto pow7 = [](float v) {
-        const float v2 = v * v, v3 = v2 * v;
-        return v3 * v3 * v;
-    };
     const float l1 = first[0], a1 = first[1], b1 = first[2];
     const float l2 = second[0], a2 = second[1], b2 = second[2];
-    const float meanC7 = pow7((std::hypot(a1, b1) + std::hypot(a2, b2)) / 2.0f);
-    const float g = 0.5f * (1.0f - std::sqrt(meanC7 / (meanC7 + k25To7)));
-    const float ap1 = (1.0f + g) * a1, ap2 = (1.0f + g) * a2;
-    const float cp1 = std::hypot(ap1, b1), cp2 = std::hypot(ap2, b2);
-    const auto hue = [&](float b, float ap) {
-        if (b == 0.0f && ap == 0.0f)
-            return 0.0f;
-        const float h = std::atan2(b, ap) * kToDegrees;
-        return h < 0.0f ? h + 360.0f : h;
-    };
-    const float hp1 = hue(b1, ap1), hp2 = hue(b2, ap2);
+    const float stretch = aStretch((norm(a1, b1) + norm(a2, b2)) / 2.0f);
+    const float ap1 = stretch * a1, ap2 = stretch * a2;
+    const float cp1 = norm(ap1, b1), cp2 = norm(ap2, b2);
+    const float hp1 = hueDegrees(b1, ap1), hp2 = hueDegrees(b2, ap2);
     const bool bothChromatic = cp1 * cp2 != 0.0f;
 
     float dh = 0.0f;
@@ -127,7 +177,6 @@ float deltaE2000(const Lab &first, const Lab &second)
     const float dC = cp2 - cp1;
     const float dH = 2.0f * std::sqrt(cp1 * cp2) * std::sin(dh * kToRadians / 2.0f);
 
-    const float meanL = (l1 + l2) / 2.0f;
     const float meanCp = (cp1 + cp2) / 2.0f;
     float meanH = hp1 + hp2;
     if (bothChromatic) {
@@ -138,21 +187,38 @@ float deltaE2000(const Lab &first, const Lab &second)
         else
             meanH = (meanH - 360.0f) / 2.0f;
     }
-    const float h = meanH * kToRadians;
-    const float t = 1.0f - 0.17f * std::cos(h - 30.0f * kToRadians) + 0.24f * std::cos(2.0f * h) +
-                    0.32f * std::cos(3.0f * h + 6.0f * kToRadians) -
-                    0.20f * std::cos(4.0f * h - 63.0f * kToRadians);
-    const float rotation = (meanH - 275.0f) / 25.0f;
-    const float dTheta = 30.0f * std::exp(-rotation * rotation);
-    const float meanCp7 = pow7(meanCp);
-    const float rc = 2.0f * std::sqrt(meanCp7 / (meanCp7 + k25To7));
-    const float lOffset = (meanL - 50.0f) * (meanL - 50.0f);
-    const float sl = 1.0f + 0.015f * lOffset / std::sqrt(20.0f + lOffset);
+    const float sl = lightnessWeight((l1 + l2) / 2.0f);
     const float sc = 1.0f + 0.045f * meanCp;
-    const float sh = 1.0f + 0.015f * meanCp * t;
-    const float rt = -std::sin(2.0f * dTheta * kToRadians) * rc;
+    const float sh = 1.0f + 0.015f * meanCp * hueTerm(meanH);
+    const float rt = rotationTerm(meanH, meanCp);
     const float tl = dL / sl, tc = dC / sc, th = dH / sh;
     return std::sqrt(tl * tl + tc * tc + th * th + rt * tc * th);
+}
+
+LocalDeltaE localDeltaE2000(const Lab &centre)
+{
+    // The formula with both colours' means taken as the centre's own values;
+    // a difference (dL, da, db) then gives dC' and dH' as the parts of
+    // (stretch * da, db) along and across the centre's hue direction.
+    const float stretch = aStretch(norm(centre[1], centre[2]));
+    const float ap = stretch * centre[1];
+    const float cp = norm(ap, centre[2]);
+    const float hp = hueDegrees(centre[2], ap);
+    const float sl = lightnessWeight(centre[0]);
+    const float sc = 1.0f + 0.045f * cp;
+    const float sh = 1.0f + 0.015f * cp * hueTerm(hp);
+    const float rt = rotationTerm(hp, cp);
+    // Unit vectors along (u) and across (v) the hue in the (a', b) plane; any
+    // pair will do for a grey, whose weights are then equal.
+    const float ux = cp > 0.0f ? ap / cp : 1.0f, uy = cp > 0.0f ? centre[2] / cp : 0.0f;
+    const float vx = -uy, vy = ux;
+    const float cc = 1.0f / (sc * sc), hh = 1.0f / (sh * sh), ch = rt / (2.0f * sc * sh);
+    LocalDeltaE form;
+    form.l = 1.0f / (sl * sl);
+    form.aa = (ux * ux * cc + 2.0f * ux * vx * ch + vx * vx * hh) * stretch * stretch;
+    form.ab = (ux * uy * cc + (ux * vy + uy * vx) * ch + vx * vy * hh) * stretch;
+    form.bb = uy * uy * cc + 2.0f * uy * vy * ch + vy * vy * hh;
+    return form;
 }
 
 } // namespace colour

@@ -23,6 +23,22 @@ Rgb cieLabToLinear(const Lab &lab); // clamped to [0, 1]
 // CIEDE2000 (CIE 142-2001), with kL = kC = kH = 1.
 float deltaE2000(const Lab &first, const Lab &second);
 
+// CIEDE2000 from a colour to the colours near it, as a quadratic form in
+// CIELAB: for a small difference the formula's weights and rotation are
+// nearly those of the colour itself, so a distance costs a few products
+// instead of the formula's trigonometry. Within a few units of the colour it
+// agrees with deltaE2000 to within about 10 %.
+struct LocalDeltaE {
+    float l = 1, aa = 1, ab = 0, bb = 1;
+
+    float squared(const Lab &other, const Lab &centre) const
+    {
+        const float dl = other[0] - centre[0], da = other[1] - centre[1], db = other[2] - centre[2];
+        return l * dl * dl + aa * da * da + 2.0f * ab * da * db + bb * db * db;
+    }
+};
+LocalDeltaE localDeltaE2000(const Lab &centre);
+
 // The device merges colours whose 3 * blue + 7 * green + 9 * red is equal.
 inline int deviceKey(std::uint8_t red, std::uint8_t green, std::uint8_t blue)
 {

@@ -15,7 +15,7 @@ struct PrepareOptions {
 
 // How strongly the error is diffused when dithering; chosen by measuring
 // photos (docs/performance.md).
-constexpr float kDitheringLevel = 0.25f;
+constexpr float kDitheringLevel = 0.2f;
 
 struct PreparedPicture {
     QString error;              // empty on success

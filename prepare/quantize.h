@@ -5,8 +5,9 @@
 #include <optional>
 #include <vector>
 
-// At most maxColours colours for picture, chosen by libimagequant.
-// Empty when the library fails (out of memory).
+// At most maxColours colours for picture: libimagequant's palette, refined
+// by refinePalette for CIEDE2000. Empty when the library fails (out of
+// memory).
 std::vector<Rgb8> quantizePalette(const RgbImage &picture, int maxColours = 256);
 
 // Each pixel of picture mapped to a colour of palette (at most 256 entries),

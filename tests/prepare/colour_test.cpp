@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 // Pairs from the test data of Sharma, Wu and Dalal, "The CIEDE2000
@@ -52,6 +54,32 @@ TEST(Colour, CieLabRoundTripsAndWhiteIsOneHundred)
     const colour::Rgb back = colour::cieLabToLinear(colour::linearToCieLab(orange));
     for (std::size_t k = 0; k < 3; ++k)
         EXPECT_NEAR(back[k], orange[k], 1e-4f);
+}
+
+TEST(Colour, LocalFormAgreesWithCieDe2000NearTheColour)
+{
+    // Greys (where the form's axes are arbitrary), the blues of the rotation
+    // term, saturated and dark colours, each with differences along and
+    // across its hue and in lightness.
+    const colour::Lab centres[] = {{50.0f, 0.0f, 0.0f},    {5.0f, 0.3f, -0.2f},
+                                   {40.0f, 10.0f, -60.0f}, {55.0f, 70.0f, 50.0f},
+                                   {85.0f, -20.0f, 80.0f}, {30.0f, -40.0f, 10.0f}};
+    const colour::Lab steps[] = {{1.0f, 0.0f, 0.0f},
+                                 {0.0f, 1.5f, 0.0f},
+                                 {0.0f, 0.0f, -1.5f},
+                                 {0.7f, 1.0f, 1.0f},
+                                 {-1.0f, -1.0f, 0.5f}};
+    for (const colour::Lab &centre : centres) {
+        const colour::LocalDeltaE form = colour::localDeltaE2000(centre);
+        EXPECT_FLOAT_EQ(form.squared(centre, centre), 0.0f);
+        for (const colour::Lab &step : steps) {
+            const colour::Lab other{centre[0] + step[0], centre[1] + step[1], centre[2] + step[2]};
+            const float exact = colour::deltaE2000(other, centre);
+            EXPECT_NEAR(std::sqrt(form.squared(other, centre)), exact, 0.1f * exact)
+                << centre[0] << " " << centre[1] << " " << centre[2] << " + " << step[0] << " "
+                << step[1] << " " << step[2];
+        }
+    }
 }
 
 } // namespace
