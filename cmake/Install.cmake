@@ -11,6 +11,7 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 
 install(TARGETS interface_with_modbus displayctl display-emulator
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS displayctl-prepare RUNTIME DESTINATION ${PREPARE_HELPER_DIR})
 
 # The package and the install build only what tools/package.sh builds, not
 # every target (the tests among them).

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks a Debian package of the project: installs it into a throw-away root,
-# starts displayctl and the display emulator from there, checks that its
-# dependencies are met on this machine, and runs lintian (fails on errors).
+# starts displayctl, its prepare command and the display emulator from there,
+# checks that its dependencies are met on this machine, and runs lintian
+# (fails on errors).
 #   tools/check-package.sh PACKAGE.deb
 # Needs dpkg, lintian; the emulator runs on Qt's offscreen platform.
 set -euo pipefail
@@ -23,6 +24,7 @@ dpkg --root="$root" --force-not-root --force-depends --force-script-chrootless \
     { cat "$root/dpkg.log" >&2; fail "dpkg could not install $deb"; }
 dpkg --root="$root" -L interface-with-modbus | sort >"$root/files"
 for file in /usr/bin/interface_with_modbus /usr/bin/displayctl /usr/bin/display-emulator \
+    /usr/libexec/interface_with_modbus/displayctl-prepare \
     /usr/share/applications/br.com.vavuza.interface_with_modbus.desktop \
     /usr/share/metainfo/br.com.vavuza.interface_with_modbus.metainfo.xml \
     /usr/share/icons/hicolor/scalable/apps/br.com.vavuza.interface_with_modbus.svg \
@@ -36,6 +38,8 @@ done
 
 "$root/usr/bin/displayctl" --help >"$root/help" || fail "displayctl --help failed"
 grep -q 'displayctl' "$root/help" || fail "displayctl --help printed no usage"
+"$root/usr/bin/displayctl" prepare --help >"$root/help" || fail "displayctl prepare --help failed"
+grep -q 'displayctl prepare' "$root/help" || fail "displayctl prepare --help printed no usage"
 
 QT_QPA_PLATFORM=offscreen "$root/usr/bin/display-emulator" >"$root/port" 2>"$root/emulator.log" &
 emulator=$!

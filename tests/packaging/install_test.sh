@@ -16,6 +16,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 id=br.com.vavuza.interface_with_modbus
 expected=(
     bin/display-emulator bin/displayctl bin/interface_with_modbus
+    libexec/interface_with_modbus/displayctl-prepare
     share/applications/$id.desktop
     share/bash-completion/completions/displayctl
     share/doc/interface-with-modbus/changelog.gz
@@ -49,6 +50,9 @@ done
 
 # The installed programs start from their new place.
 "$prefix/bin/displayctl" --help | grep -q 'displayctl' || fail "the installed displayctl printed no usage"
+# prepare runs as a program of its own, which displayctl finds from its new place.
+"$prefix/bin/displayctl" prepare --help | grep -q 'displayctl prepare' ||
+    fail "the installed displayctl could not run prepare"
 "$prefix/bin/display-emulator" --no-window >"$prefix/port" 2>/dev/null &
 emulator=$!
 for _ in $(seq 100); do

@@ -224,6 +224,24 @@ struct UsageCase {
     const char *says;
 };
 
+// prepare runs as a program of its own; a displayctl without it says so
+// rather than failing in silence or in the system's words alone.
+TEST_F(PrepareCommand, WithoutItsHelperProgramSaysWhatIsMissing)
+{
+    const QString lone = file("displayctl");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(DISPLAYCTL_PATH), lone));
+    const QString out = file("out.png");
+    QProcess process;
+    process.start(lone, {QStringLiteral("prepare"), photo(), out});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_TRUE(
+        err.startsWith(QStringLiteral("displayctl: prepare: o programa displayctl-prepare")))
+        << err.toStdString();
+    EXPECT_FALSE(QFile::exists(out));
+}
+
 class PrepareUsage : public PrepareCommand, public testing::WithParamInterface<UsageCase> {};
 
 TEST_P(PrepareUsage, IsAUsageError)

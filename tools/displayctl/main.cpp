@@ -2,6 +2,7 @@
 // the same libraries as the window.
 #include "command_line.h"
 #include "commands.h"
+#include "prepare_handover.h"
 #include "qt_texts.h"
 
 #include <QCoreApplication>
@@ -17,7 +18,6 @@ const std::map<QString, Command> &commands()
     static const std::map<QString, Command> table = {
         {QStringLiteral("convert"), convertCommand},
         {QStringLiteral("list-ports"), listPortsCommand},
-        {QStringLiteral("prepare"), prepareCommand},
         {QStringLiteral("send-image"), sendImageCommand},
         {QStringLiteral("send-text"), sendTextCommand},
     };
@@ -33,6 +33,8 @@ int main(int argc, char **argv)
     QCoreApplication::installTranslator(&texts);
 
     const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() > 1 && arguments.at(1) == QStringLiteral("prepare"))
+        return handOverToPrepare(argv);
     const auto found = arguments.size() > 1 ? commands().find(arguments.at(1)) : commands().end();
     if (found != commands().end()) {
         QStringList rest = arguments.mid(2);
