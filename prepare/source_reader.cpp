@@ -27,6 +27,15 @@ int reductionFor(QSize upright, QSize frame, FitMode mode)
     return reduction;
 }
 
+SourcePicture tooLarge(const QString &path, QSize size, qint64 maxPixels)
+{
+    return refused(path,
+                   QStringLiteral("a imagem tem %1 x %2 pixels; lê-se no máximo %3 megapixels")
+                       .arg(size.width())
+                       .arg(size.height())
+                       .arg(maxPixels / 1'000'000));
+}
+
 } // namespace
 
 SourcePicture readSourcePicture(const QString &path, QSize frame, FitMode mode, qint64 maxPixels)
@@ -42,7 +51,11 @@ SourcePicture readSourcePicture(const QString &path, QSize frame, FitMode mode, 
         return refused(path, QStringLiteral("arquivo vazio"));
 
     QImageReader reader(path);
-    reader.setAllocationLimit(kDecodeAllocationLimitMiB);
+    // Scaled with the pixel limit, so that a header that understates the
+    // picture (Qt's GIF reader gives the first frame's size, the decoder fills
+    // the whole canvas) still can't make the decoder fill memory or time.
+    reader.setAllocationLimit(
+        int(std::max<qint64>(8, qint64(kDecodeAllocationLimitMiB) * maxPixels / kMaxSourcePixels)));
     reader.setAutoTransform(true);
     if (!reader.canRead())
         return refused(path, QStringLiteral("não é uma imagem num formato legível"));
@@ -51,11 +64,7 @@ SourcePicture readSourcePicture(const QString &path, QSize frame, FitMode mode, 
     if (!stored.isValid() || stored.isEmpty())
         return refused(path, QStringLiteral("a imagem não tem pixels"));
     if (qint64(stored.width()) * stored.height() > maxPixels)
-        return refused(path,
-                       QStringLiteral("a imagem tem %1 x %2 pixels; lê-se no máximo %3 megapixels")
-                           .arg(stored.width())
-                           .arg(stored.height())
-                           .arg(maxPixels / 1'000'000));
+        return tooLarge(path, stored, maxPixels);
 
     if (reader.supportsOption(QImageIOHandler::ScaledSize)) {
         const bool turned =
@@ -72,5 +81,7 @@ SourcePicture readSourcePicture(const QString &path, QSize frame, FitMode mode, 
         return refused(
             path,
             QStringLiteral("a imagem não pôde ser decodificada (%1)").arg(reader.errorString()));
+    if (qint64(image.width()) * image.height() > maxPixels)
+        return tooLarge(path, image.size(), maxPixels);
     return {image, QString()};
 }

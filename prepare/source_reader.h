@@ -7,9 +7,11 @@
 #include <QString>
 
 // The largest picture that is decoded, whatever its format claims; checked on
-// the header before any pixel is decoded.
+// the header before any pixel is decoded, and on the decoded picture, since a
+// header can understate it.
 constexpr qint64 kMaxSourcePixels = 100'000'000;
-// What the decoder may allocate for one picture, in MiB.
+// What the decoder may allocate for one picture of kMaxSourcePixels, in MiB;
+// a lower pixel limit lowers it in proportion.
 constexpr int kDecodeAllocationLimitMiB = 512;
 
 struct SourcePicture {

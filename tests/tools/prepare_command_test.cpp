@@ -106,6 +106,18 @@ std::vector<std::uint8_t> hugePng()
     return png;
 }
 
+// A GIF of 35 bytes: a 20000 x 10000 canvas (800 MB decoded) under one frame
+// of 39 x 10000, which is the size Qt's reader reports before decoding.
+std::vector<std::uint8_t> gifWithAHugeCanvas()
+{
+    return {'G',  'I', 'F',  '8',  '9',  'a',  0x20, 0x4e, 0x10, 0x27,
+            0x80, 0,   0,                                           // screen, 2 colours
+            0,    0,   0,    0xff, 0xff, 0xff,                      // colour table
+            ',',  0,   0,    0,    0,    39,   0,    0x10, 0x27, 0, // the frame
+            2,    2,   0x44, 0x01, 0,                               // its pixels
+            ';'};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, PrepareBadInput,
     testing::Values(BadInput{"Missing", [](const QString &) {}, "arquivo não encontrado"},
@@ -118,6 +130,9 @@ INSTANTIATE_TEST_SUITE_P(
                              "não é uma imagem num formato legível"},
                     BadInput{"HugeHeader", [](const QString &p) { writeBytes(p, hugePng()); },
                              "30000 x 30000 pixels"},
+                    BadInput{"CanvasBeyondItsHeader",
+                             [](const QString &p) { writeBytes(p, gifWithAHugeCanvas()); },
+                             "não pôde ser decodificada"},
                     BadInput{"ZeroSize",
                              [](const QString &p) { writeBytes(p, png_fixture::headerOnly(0, 0)); },
                              "não tem pixels"},
