@@ -66,5 +66,6 @@ build() {
     cmake --build "$BUILD_DIR" -j "$(nproc)" "${targets[@]}"
 }
 
-# The program and the two tools, which start.sh and the package need.
-PROGRAM_TARGETS=(interface_with_modbus displayctl display-emulator)
+# The program's tools, and the program with them, which the package needs.
+TOOL_TARGETS=(displayctl display-emulator)
+PROGRAM_TARGETS=(interface_with_modbus "${TOOL_TARGETS[@]}")
