@@ -10,6 +10,11 @@ spawns a process every few milliseconds and slows what it measures).
 Prints one line a run and program: the wall time from the start to the map,
 the time the program spent on a CPU until then (all threads), and its
 resident memory and the shared libraries it has mapped one second later.
+
+    tools/window-start.py --wait TITLE SECONDS
+
+Prints "ready" once it listens, then the Unix time at which a window titled
+TITLE maps, whoever starts it; exits 1 when none does within SECONDS.
 """
 import ctypes
 import ctypes.util
@@ -102,16 +107,34 @@ def wait_for_map(x, display, title, process, timeout_s=20.0):
     return None
 
 
+def wait_for_any_map(x, display, title, timeout_s):
+    print("ready", flush=True)
+    fd = x.XConnectionNumber(display)
+    deadline = time.monotonic() + timeout_s
+    event = XEvent()
+    while time.monotonic() < deadline:
+        while x.XPending(display):
+            x.XNextEvent(display, ctypes.byref(event))
+            if event.type == MAP_NOTIFY and title_of(x, display, event.xmap.window) == title:
+                print(f"{time.time():.3f}", flush=True)
+                return 0
+        select.select([fd], [], [], 1.0)
+    return 1
+
+
 def main():
+    waiting = len(sys.argv) == 4 and sys.argv[1] == "--wait"
     if len(sys.argv) < 4:
         sys.exit(__doc__)
-    runs, title, programs = int(sys.argv[1]), sys.argv[2], sys.argv[3:]
     x = load_xlib()
     display = x.XOpenDisplay(None)
     if not display:
         sys.exit("window-start: no X display")
     x.XSelectInput(display, x.XDefaultRootWindow(display), SUBSTRUCTURE_NOTIFY_MASK)
     x.XSync(display, 0)
+    if waiting:
+        sys.exit(wait_for_any_map(x, display, sys.argv[2], float(sys.argv[3])))
+    runs, title, programs = int(sys.argv[1]), sys.argv[2], sys.argv[3:]
     for _ in range(runs):
         for program in programs:
             start = time.monotonic()
