@@ -72,7 +72,10 @@ if ! wait "$waiter"; then
     tail -20 "$log" >&2
     exit 1
 fi
-for _ in $(seq 1200); do grep -qE 'are ready in|did not build' "$log" && break; sleep 0.5; done
+# The tools build after the window shows (an older start.sh built them before).
+if grep -q tools-build.log "$root/root/proj/tools/start.sh"; then
+    for _ in $(seq 1200); do grep -qE 'are ready in|did not build' "$log" && break; sleep 0.5; done
+fi
 
 at() { grep -m1 -E "$1" "$log" | cut -d' ' -f1; }
 since() { printf '%6.1f s' "$(echo "$1 - $t0" | bc)"; }
