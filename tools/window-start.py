@@ -91,8 +91,8 @@ def libraries_mapped(pid):
         return len({line.split()[-1] for line in f if ".so" in line.split()[-1]})
 
 
-def wait_for_map(x, display, title, process, timeout_s=20.0):
-    """Returns the map time, or None when the program ends or times out."""
+def wait_for_map(x, display, title, timeout_s, still_running=lambda: True, poll_s=1.0):
+    """Returns the map time, or None when still_running() turns false or it times out."""
     fd = x.XConnectionNumber(display)
     deadline = time.monotonic() + timeout_s
     event = XEvent()
@@ -101,25 +101,10 @@ def wait_for_map(x, display, title, process, timeout_s=20.0):
             x.XNextEvent(display, ctypes.byref(event))
             if event.type == MAP_NOTIFY and title_of(x, display, event.xmap.window) == title:
                 return time.monotonic()
-        if process.poll() is not None:
+        if not still_running():
             return None
-        select.select([fd], [], [], 0.05)
+        select.select([fd], [], [], poll_s)
     return None
-
-
-def wait_for_any_map(x, display, title, timeout_s):
-    print("ready", flush=True)
-    fd = x.XConnectionNumber(display)
-    deadline = time.monotonic() + timeout_s
-    event = XEvent()
-    while time.monotonic() < deadline:
-        while x.XPending(display):
-            x.XNextEvent(display, ctypes.byref(event))
-            if event.type == MAP_NOTIFY and title_of(x, display, event.xmap.window) == title:
-                print(f"{time.time():.3f}", flush=True)
-                return 0
-        select.select([fd], [], [], 1.0)
-    return 1
 
 
 def main():
@@ -133,14 +118,19 @@ def main():
     x.XSelectInput(display, x.XDefaultRootWindow(display), SUBSTRUCTURE_NOTIFY_MASK)
     x.XSync(display, 0)
     if waiting:
-        sys.exit(wait_for_any_map(x, display, sys.argv[2], float(sys.argv[3])))
+        print("ready", flush=True)
+        if wait_for_map(x, display, sys.argv[2], float(sys.argv[3])) is None:
+            sys.exit(1)
+        print(f"{time.time():.3f}", flush=True)
+        return
     runs, title, programs = int(sys.argv[1]), sys.argv[2], sys.argv[3:]
     for _ in range(runs):
         for program in programs:
             start = time.monotonic()
             process = subprocess.Popen([program], stdout=subprocess.DEVNULL,
                                        stderr=subprocess.DEVNULL)
-            shown = wait_for_map(x, display, title, process)
+            shown = wait_for_map(x, display, title, 20.0,
+                                 lambda: process.poll() is None, poll_s=0.05)
             if shown is None:
                 # Xvfb now and then refuses a connection under load; that
                 # run says nothing about the program.
