@@ -147,11 +147,11 @@ void BM_TrailingGigabyteOfZeros(benchmark::State &state)
 {
     TempDir dir;
     const std::string path = dir.file("zeros.png");
-    png_fixture::PngSpec spec;
-    spec.width = 342;
-    spec.height = 134;
-    spec.samples.resize(std::size_t(342) * 134 * 3, 0x80);
-    png_fixture::writeWithTrailingZeros(path, spec, std::uint64_t(1) << 30);
+    png_fixture::PngRecipe recipe;
+    recipe.width = 342;
+    recipe.height = 134;
+    recipe.samples.resize(std::size_t(342) * 134 * 3, 0x80);
+    png_fixture::writeWithTrailingZeros(path, recipe, std::uint64_t(1) << 30);
     state.counters["file_bytes"] = double(std::filesystem::file_size(path));
     for (auto _ : state) {
         GeneratedImage result = generateTransferImage(path);

@@ -17,12 +17,12 @@ int main(int argc, char **argv)
         return 2;
     }
     const std::string dir = argv[1];
-    png_fixture::PngSpec spec;
-    spec.width = 342;
-    spec.height = 134;
-    for (std::uint32_t i = 0; i < spec.width * spec.height * 3; ++i)
-        spec.samples.push_back(std::uint16_t((i * 37) % 256));
-    const auto whole = png_fixture::encode(spec);
+    png_fixture::PngRecipe recipe;
+    recipe.width = 342;
+    recipe.height = 134;
+    for (std::uint32_t i = 0; i < recipe.width * recipe.height * 3; ++i)
+        recipe.samples.push_back(std::uint16_t((i * 37) % 256));
+    const auto whole = png_fixture::encode(recipe);
 
     auto truncated = whole;
     truncated.resize(whole.size() / 2);
@@ -34,6 +34,6 @@ int main(int argc, char **argv)
     missingIend.resize(whole.size() - 12);
     png_fixture::writeFile(dir + "/missing_iend.png", missingIend);
     png_fixture::writeFile(dir + "/huge_header.png", png_fixture::headerOnly(30000, 30000));
-    png_fixture::writeWithTrailingZeros(dir + "/trailing_zeros.png", spec, std::uint64_t(1) << 30);
+    png_fixture::writeWithTrailingZeros(dir + "/trailing_zeros.png", recipe, std::uint64_t(1) << 30);
     return 0;
 }

@@ -121,6 +121,7 @@ Bytes compress(const Bytes &raw)
 Bytes pngFile(const Format &format, std::uint8_t flags, const Bytes &rows, const std::uint8_t *data,
               std::size_t size)
 {
+    // Typed again on purpose: this writer is the decoder's independent oracle.
     Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     Bytes header;
     putWord(header, protocol::kImageWidth);

@@ -5,6 +5,7 @@
 // - feeding the traffic byte by byte gives the same events as in chunks;
 // - after a quiet gap, a valid request is always understood.
 #include "crc16.h"
+#include "modbus_request.h"
 #include "fuzz_check.h"
 #include "protocol.h"
 #include "stream_parser.h"
@@ -23,28 +24,18 @@ constexpr std::int64_t kTimeoutMs = 500;
 
 Bytes withCrc(Bytes frame)
 {
-    const std::uint16_t crc = modbusCrc16(frame.data(), frame.size());
-    frame.push_back(static_cast<std::uint8_t>(crc & 0xFF));
-    frame.push_back(static_cast<std::uint8_t>(crc >> 8));
+    appendModbusCrc(frame);
     return frame;
 }
 
 Bytes writeSingle(std::uint16_t address, std::uint16_t value)
 {
-    return withCrc({protocol::kSlaveAddress, protocol::kWriteSingleRegister,
-                    std::uint8_t(address >> 8), std::uint8_t(address), std::uint8_t(value >> 8),
-                    std::uint8_t(value)});
+    return withCrc(writeSingleRegisterRequest(address, value));
 }
 
 Bytes writeMultiple(std::uint16_t address, const std::vector<std::uint16_t> &values)
 {
-    Bytes frame{protocol::kSlaveAddress,          protocol::kWriteMultipleRegisters,
-                std::uint8_t(address >> 8),       std::uint8_t(address),
-                std::uint8_t(values.size() >> 8), std::uint8_t(values.size()),
-                std::uint8_t(2 * values.size())};
-    for (const std::uint16_t v : values)
-        frame.insert(frame.end(), {std::uint8_t(v >> 8), std::uint8_t(v)});
-    return withCrc(frame);
+    return withCrc(writeMultipleRegistersRequest(address, values));
 }
 
 Bytes someRequest(FuzzedDataProvider &input)

@@ -8,19 +8,16 @@
 
 namespace {
 
-// Colour keys run from 0 to 3*255 + 7*255 + 9*255 + 255 (four channels).
-constexpr int kMaxKey = 5100;
-constexpr int kKeyCount = kMaxKey + 1;
+constexpr int kKeyCount = protocol::kColourKeys;
+constexpr int kMaxKey = kKeyCount - 1;
 constexpr std::int16_t kAbsent = -1;
 
 using KeyTable = std::array<std::int16_t, kKeyCount>;
 
+// Pixels come blue, green, red, then alpha when there are four channels.
 int colourKey(const std::uint8_t *pixel, int channels)
 {
-    int key = 3 * pixel[0] + 7 * pixel[1] + 9 * pixel[2];
-    if (channels == 4)
-        key += pixel[3];
-    return key;
+    return protocol::colourKey(pixel[0], pixel[1], pixel[2], channels == 4 ? pixel[3] : 0);
 }
 
 // Gives every key value that no palette entry holds the position of the entry

@@ -1,5 +1,7 @@
 #include "png_header.h"
 
+#include "png_signature.h"
+
 #include <array>
 #include <cstring>
 
@@ -8,8 +10,7 @@ namespace {
 // PNG specification (ISO/IEC 15948), 5.2 and 11.2.2: the eight-byte
 // signature, then IHDR first with a 13-byte body that starts with the width
 // and the height, four bytes each, most significant first.
-constexpr std::array<std::uint8_t, 8> kSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-constexpr std::size_t kHeaderBytes = 8 + 4 + 4 + 4 + 4;
+constexpr std::size_t kHeaderBytes = protocol::kPngSignature.size() + 4 + 4 + 4 + 4;
 
 std::uint32_t bigEndian32(const std::uint8_t *p)
 {
@@ -30,8 +31,7 @@ PngHeader readPngHeader(std::FILE *file)
         return header;
 
     header.status = PngHeader::Status::NotPng;
-    if (got < kSignature.size() ||
-        std::memcmp(bytes.data(), kSignature.data(), kSignature.size()) != 0)
+    if (!protocol::isPngSignature(bytes.data(), got))
         return header;
     header.status = PngHeader::Status::Corrupt;
     if (got < kHeaderBytes || bigEndian32(bytes.data() + 8) != 13 ||

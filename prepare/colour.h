@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol.h"
+
 #include <array>
 #include <cstdint>
 
@@ -39,11 +41,11 @@ struct LocalDeltaE {
 };
 LocalDeltaE localDeltaE2000(const Lab &centre);
 
-// The device merges colours whose 3 * blue + 7 * green + 9 * red is equal.
+// The device merges colours whose key is equal; prepare writes opaque pictures.
 inline int deviceKey(std::uint8_t red, std::uint8_t green, std::uint8_t blue)
 {
-    return 3 * blue + 7 * green + 9 * red;
+    return protocol::colourKey(blue, green, red);
 }
-constexpr int kDeviceKeyCount = 3 * 255 + 7 * 255 + 9 * 255 + 1;
+constexpr int kDeviceKeyCount = protocol::kOpaqueColourKeys;
 
 } // namespace colour

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -40,6 +41,20 @@ inline constexpr std::size_t kTransferImageBytes = kPaletteBytes + kIndexBytes; 
 inline constexpr std::size_t kUploadBlockBytes = 442;
 inline constexpr std::size_t kUploadBlocks = kTransferImageBytes / kUploadBlockBytes; // 106
 static_assert(kUploadBlocks * kUploadBlockBytes == kTransferImageBytes);
+
+// The device tells colours apart by this key alone: colours with equal keys
+// show as one. The alpha term counts only for a picture with an alpha channel.
+inline constexpr int colourKey(int blue, int green, int red, int alpha = 0)
+{
+    return 3 * blue + 7 * green + 9 * red + alpha;
+}
+inline constexpr int kOpaqueColourKeys = colourKey(255, 255, 255) + 1;   // 4846
+inline constexpr int kColourKeys = colourKey(255, 255, 255, 255) + 1;    // 5101
+
+// A port that is busy or failing gets this many tries to open, with a pause
+// after each failed one: the operator sees about four seconds, not a hang.
+inline constexpr int kConnectAttempts = 4;
+inline constexpr std::chrono::seconds kConnectRetryPause{1};
 
 // Two text lines of 32 Latin-1 bytes, two bytes per register.
 inline constexpr std::size_t kTextLineChars = 32;

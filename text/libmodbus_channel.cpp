@@ -1,6 +1,7 @@
 #include "libmodbus_channel.h"
 
 #include "crc16.h"
+#include "modbus_request.h"
 #include "protocol.h"
 #include "text_messages.h"
 
@@ -45,20 +46,6 @@ std::string devicePath(const std::string &port)
     return port;
 }
 
-void appendWord(std::vector<std::uint8_t> &bytes, std::uint16_t word)
-{
-    bytes.push_back(static_cast<std::uint8_t>(word >> 8));
-    bytes.push_back(static_cast<std::uint8_t>(word & 0xFF));
-}
-
-std::vector<std::uint8_t> withCrc(std::vector<std::uint8_t> frame)
-{
-    const std::uint16_t crc = modbusCrc16(frame.data(), frame.size());
-    frame.push_back(static_cast<std::uint8_t>(crc & 0xFF));
-    frame.push_back(static_cast<std::uint8_t>(crc >> 8));
-    return frame;
-}
-
 // The length of the answer that libmodbus read, from its function code:
 // libmodbus keeps the bytes but not their count when it refuses a frame.
 std::size_t answerLength(const std::uint8_t *answer)
@@ -101,24 +88,13 @@ LibmodbusChannel::~LibmodbusChannel()
 
 bool LibmodbusChannel::writeRegister(std::uint16_t address, std::uint16_t value, std::string *error)
 {
-    std::vector<std::uint8_t> request = {protocol::kSlaveAddress, protocol::kWriteSingleRegister};
-    appendWord(request, address);
-    appendWord(request, value);
-    return exchange(request, error);
+    return exchange(writeSingleRegisterRequest(address, value), error);
 }
 
 bool LibmodbusChannel::writeRegisters(std::uint16_t address,
                                       const std::vector<std::uint16_t> &values, std::string *error)
 {
-    // Modbus Application Protocol V1.1b3, 6.12: address, count, byte count, values.
-    std::vector<std::uint8_t> request = {protocol::kSlaveAddress,
-                                         protocol::kWriteMultipleRegisters};
-    appendWord(request, address);
-    appendWord(request, static_cast<std::uint16_t>(values.size()));
-    request.push_back(static_cast<std::uint8_t>(values.size() * 2));
-    for (const std::uint16_t value : values)
-        appendWord(request, value);
-    return exchange(request, error);
+    return exchange(writeMultipleRegistersRequest(address, values), error);
 }
 
 void LibmodbusChannel::close()
@@ -159,7 +135,8 @@ int LibmodbusChannel::sendOnce(const std::vector<std::uint8_t> &request)
     if (modbus_send_raw_request(m_context, request.data(), static_cast<int>(request.size())) == -1)
         return errno;
     if (m_trace != nullptr) {
-        const std::vector<std::uint8_t> frame = withCrc(request);
+        std::vector<std::uint8_t> frame = request;
+        appendModbusCrc(frame);
         m_trace->frameSent(frame.data(), frame.size());
     }
     std::uint8_t answer[MODBUS_RTU_MAX_ADU_LENGTH] = {};

@@ -35,41 +35,41 @@ const char *typeName(ColourType type)
 // Random samples below 2^bitDepth (below the palette size for indices); with
 // tRNS, the chunk names the colour of the first pixel, repeated on every
 // seventh pixel, or gives half the palette entries an alpha.
-PngSpec picture(ColourType type, std::uint8_t bitDepth, bool trns, bool interlaced)
+PngRecipe picture(ColourType type, std::uint8_t bitDepth, bool trns, bool interlaced)
 {
-    PngSpec spec;
-    spec.width = kWidth;
-    spec.height = kHeight;
-    spec.bitDepth = bitDepth;
-    spec.colourType = type;
-    spec.interlaced = interlaced;
+    PngRecipe recipe;
+    recipe.width = kWidth;
+    recipe.height = kHeight;
+    recipe.bitDepth = bitDepth;
+    recipe.colourType = type;
+    recipe.interlaced = interlaced;
     // Not seeded by interlacing: both layouts of a kind hold the same picture.
     std::mt19937 random(unsigned(type * 1000 + bitDepth * 10 + (trns ? 1 : 0)));
     const int channels = samplesPerPixel(type);
     const std::uint32_t paletteSize = bitDepth == 8 ? 200 : 1u << bitDepth;
     const std::uint32_t limit = type == Palette ? paletteSize : 1u << bitDepth;
-    spec.samples.resize(std::size_t(kWidth) * kHeight * std::size_t(channels));
-    for (auto &sample : spec.samples)
+    recipe.samples.resize(std::size_t(kWidth) * kHeight * std::size_t(channels));
+    for (auto &sample : recipe.samples)
         sample = std::uint16_t(random() % limit);
     if (type == Palette) {
         for (std::uint32_t i = 0; i < 3 * paletteSize; ++i)
-            spec.plte.push_back(std::uint8_t(random()));
+            recipe.plte.push_back(std::uint8_t(random()));
     }
     if (!trns)
-        return spec;
+        return recipe;
     if (type == Palette) {
         for (std::uint32_t i = 0; i < paletteSize / 2; ++i)
-            spec.trns.push_back(std::uint8_t(random()));
-        return spec;
+            recipe.trns.push_back(std::uint8_t(random()));
+        return recipe;
     }
-    for (std::size_t at = 0; at < spec.samples.size(); at += 7 * std::size_t(channels))
-        std::copy(spec.samples.begin(), spec.samples.begin() + channels,
-                  spec.samples.begin() + std::ptrdiff_t(at));
+    for (std::size_t at = 0; at < recipe.samples.size(); at += 7 * std::size_t(channels))
+        std::copy(recipe.samples.begin(), recipe.samples.begin() + channels,
+                  recipe.samples.begin() + std::ptrdiff_t(at));
     for (int c = 0; c < channels; ++c) {
-        spec.trns.push_back(std::uint8_t(spec.samples[std::size_t(c)] >> 8));
-        spec.trns.push_back(std::uint8_t(spec.samples[std::size_t(c)] & 0xFF));
+        recipe.trns.push_back(std::uint8_t(recipe.samples[std::size_t(c)] >> 8));
+        recipe.trns.push_back(std::uint8_t(recipe.samples[std::size_t(c)] & 0xFF));
     }
-    return spec;
+    return recipe;
 }
 
 std::vector<std::uint8_t> rgb8()
@@ -179,18 +179,18 @@ std::vector<Case> brokenFiles()
          }},
         {"Rgb8_FewerRowsThanTheHeader",
          [] {
-             PngSpec spec = picture(Rgb, 8, false, false);
-             spec.height = kHeight - 1;
-             spec.samples.resize(std::size_t(kWidth) * spec.height * 3);
-             auto bytes = encode(spec);
+             PngRecipe recipe = picture(Rgb, 8, false, false);
+             recipe.height = kHeight - 1;
+             recipe.samples.resize(std::size_t(kWidth) * recipe.height * 3);
+             auto bytes = encode(recipe);
              const auto whole = rgb8(); // its signature and IHDR say 134 rows
              std::copy(whole.begin(), whole.begin() + 8 + 25, bytes.begin());
              return bytes;
          }},
         {"Rgb8_ColourChunksStayUnapplied",
          [] {
-             PngSpec spec = picture(Rgb, 8, false, false);
-             spec.ancillary = {
+             PngRecipe recipe = picture(Rgb, 8, false, false);
+             recipe.ancillary = {
                  {"gAMA", {0, 0, 0x27, 0x10}}, // 0.1: would darken a lot
                  {"cHRM", std::vector<std::uint8_t>(32, 1)},
                  {"sBIT", {3, 2, 1}},
@@ -198,23 +198,23 @@ std::vector<Case> brokenFiles()
                  {"pHYs", {0, 0, 0x0B, 0x13, 0, 0, 0x0B, 0x13, 1}},
                  {"tEXt", {'T', 'i', 't', 'l', 'e', 0, 'x'}},
              };
-             return encode(spec);
+             return encode(recipe);
          }},
         {"Palette8_IndexPastThePalette",
          [] {
-             PngSpec spec = picture(Palette, 8, true, false);
-             for (std::size_t i = 0; i < spec.samples.size(); i += 5)
-                 spec.samples[i] = 250;
-             return encode(spec);
+             PngRecipe recipe = picture(Palette, 8, true, false);
+             for (std::size_t i = 0; i < recipe.samples.size(); i += 5)
+                 recipe.samples[i] = 250;
+             return encode(recipe);
          }},
         {"Palette8_TrnsLongerThanThePalette",
          [] {
-             PngSpec spec = picture(Palette, 8, true, false);
-             spec.plte.resize(3 * 4);
-             for (auto &sample : spec.samples)
+             PngRecipe recipe = picture(Palette, 8, true, false);
+             recipe.plte.resize(3 * 4);
+             for (auto &sample : recipe.samples)
                  sample %= 4;
-             spec.trns.resize(10, 7);
-             return encode(spec);
+             recipe.trns.resize(10, 7);
+             return encode(recipe);
          }},
         {"Rgb8_TrailingCompressedZeros",
          [] {

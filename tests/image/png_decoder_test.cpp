@@ -111,22 +111,22 @@ namespace {
 using namespace png_fixture;
 
 // Four pixels' worth of a small picture: red, green, blue, red, repeated.
-PngSpec stripes(ColourType type)
+PngRecipe stripes(ColourType type)
 {
-    PngSpec spec;
-    spec.width = kWidth;
-    spec.height = kHeight;
-    spec.colourType = type;
+    PngRecipe recipe;
+    recipe.width = kWidth;
+    recipe.height = kHeight;
+    recipe.colourType = type;
     const std::uint16_t colours[3][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
     for (std::uint32_t i = 0; i < kWidth * kHeight; ++i) {
         if (type == Palette)
-            spec.samples.push_back(std::uint16_t(i % 3));
+            recipe.samples.push_back(std::uint16_t(i % 3));
         else
-            spec.samples.insert(spec.samples.end(), colours[i % 3], colours[i % 3] + 3);
+            recipe.samples.insert(recipe.samples.end(), colours[i % 3], colours[i % 3] + 3);
     }
     if (type == Palette)
-        spec.plte = {255, 0, 0, 0, 255, 0, 0, 0, 255};
-    return spec;
+        recipe.plte = {255, 0, 0, 0, 255, 0, 0, 0, 255};
+    return recipe;
 }
 
 class PngDecoder : public testing::Test {
@@ -143,9 +143,9 @@ protected:
 
 TEST_F(PngDecoder, RgbWithATrnsColourGetsAlphaZeroOnThatColourOnly)
 {
-    PngSpec spec = stripes(Rgb);
-    spec.trns = {0, 0, 0, 255, 0, 0}; // green, 16 bits a sample
-    const DecodedPng decoded = decode(encode(spec));
+    PngRecipe recipe = stripes(Rgb);
+    recipe.trns = {0, 0, 0, 255, 0, 0}; // green, 16 bits a sample
+    const DecodedPng decoded = decode(encode(recipe));
     ASSERT_EQ(decoded.status, DecodedPng::Status::Ok);
     ASSERT_EQ(decoded.picture.channels, 4);
     const std::uint8_t expected[3][4] = {{0, 0, 255, 255}, {0, 255, 0, 0}, {255, 0, 0, 255}};
@@ -155,9 +155,9 @@ TEST_F(PngDecoder, RgbWithATrnsColourGetsAlphaZeroOnThatColourOnly)
 
 TEST_F(PngDecoder, PaletteEntriesPastTheTrnsListAreOpaque)
 {
-    PngSpec spec = stripes(Palette);
-    spec.trns = {10};
-    const DecodedPng decoded = decode(encode(spec));
+    PngRecipe recipe = stripes(Palette);
+    recipe.trns = {10};
+    const DecodedPng decoded = decode(encode(recipe));
     ASSERT_EQ(decoded.status, DecodedPng::Status::Ok);
     ASSERT_EQ(decoded.picture.channels, 4);
     const std::uint8_t expected[3][4] = {{0, 0, 255, 10}, {0, 255, 0, 255}, {255, 0, 0, 255}};
@@ -171,9 +171,9 @@ TEST_F(PngDecoder, AHugeCompressedTextChunkIsSkipped)
     std::vector<std::uint8_t> body = {'k', 0, 0};
     const auto zeros = compressedZeros(std::uint64_t(256) << 20);
     body.insert(body.end(), zeros.begin(), zeros.end());
-    PngSpec spec = stripes(Rgb);
-    spec.ancillary = {{"zTXt", body}, {"iCCP", body}};
-    const DecodedPng decoded = decode(encode(spec));
+    PngRecipe recipe = stripes(Rgb);
+    recipe.ancillary = {{"zTXt", body}, {"iCCP", body}};
+    const DecodedPng decoded = decode(encode(recipe));
     ASSERT_EQ(decoded.status, DecodedPng::Status::Ok);
     EXPECT_EQ(decoded.picture.channels, 3);
 }

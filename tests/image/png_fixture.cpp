@@ -38,7 +38,8 @@ void putChunk(std::vector<std::uint8_t> &out, const char *type,
     put32(out, crc32(out.data() + start, out.size() - start));
 }
 
-// The eight bytes every PNG file starts with (PNG specification, 5.2).
+// The eight bytes every PNG file starts with (PNG specification, 5.2), typed
+// again on purpose: the fixtures check the readers, not share their constants.
 std::vector<std::uint8_t> signature()
 {
     return {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -177,9 +178,9 @@ void packRow(std::vector<std::uint8_t> &out, const std::vector<std::uint16_t> &r
         out.push_back(byte);
 }
 
-// The filtered rows of spec's picture: one image, or the seven Adam7 passes
+// The filtered rows of recipe's picture: one image, or the seven Adam7 passes
 // (ISO/IEC 15948, 8.2), an empty pass having no rows at all.
-std::vector<std::uint8_t> filteredRows(const PngSpec &spec)
+std::vector<std::uint8_t> filteredRows(const PngRecipe &recipe)
 {
     struct Pass {
         std::uint32_t row, col, rowStep, colStep;
@@ -187,36 +188,36 @@ std::vector<std::uint8_t> filteredRows(const PngSpec &spec)
     static const Pass kWhole[] = {{0, 0, 1, 1}};
     static const Pass kAdam7[] = {{0, 0, 8, 8}, {0, 4, 8, 8}, {4, 0, 8, 4}, {0, 2, 4, 4},
                                   {2, 0, 4, 2}, {0, 1, 2, 2}, {1, 0, 2, 1}};
-    const int channels = channelsOf(spec.colourType);
+    const int channels = channelsOf(recipe.colourType);
     std::vector<std::uint8_t> out;
-    const Pass *begin = spec.interlaced ? std::begin(kAdam7) : std::begin(kWhole);
-    const Pass *end = spec.interlaced ? std::end(kAdam7) : std::end(kWhole);
+    const Pass *begin = recipe.interlaced ? std::begin(kAdam7) : std::begin(kWhole);
+    const Pass *end = recipe.interlaced ? std::end(kAdam7) : std::end(kWhole);
     for (const Pass *pass = begin; pass != end; ++pass) {
-        if (pass->col >= spec.width)
+        if (pass->col >= recipe.width)
             continue;
-        for (std::uint32_t y = pass->row; y < spec.height; y += pass->rowStep) {
+        for (std::uint32_t y = pass->row; y < recipe.height; y += pass->rowStep) {
             std::vector<std::uint16_t> row;
-            for (std::uint32_t x = pass->col; x < spec.width; x += pass->colStep) {
-                const std::size_t at = (std::size_t(y) * spec.width + x) * std::size_t(channels);
-                row.insert(row.end(), spec.samples.begin() + std::ptrdiff_t(at),
-                           spec.samples.begin() + std::ptrdiff_t(at + std::size_t(channels)));
+            for (std::uint32_t x = pass->col; x < recipe.width; x += pass->colStep) {
+                const std::size_t at = (std::size_t(y) * recipe.width + x) * std::size_t(channels);
+                row.insert(row.end(), recipe.samples.begin() + std::ptrdiff_t(at),
+                           recipe.samples.begin() + std::ptrdiff_t(at + std::size_t(channels)));
             }
-            packRow(out, row, spec.bitDepth);
+            packRow(out, row, recipe.bitDepth);
         }
     }
     return out;
 }
 
-void putHeadChunks(std::vector<std::uint8_t> &out, const PngSpec &spec)
+void putHeadChunks(std::vector<std::uint8_t> &out, const PngRecipe &recipe)
 {
     putChunk(out, "IHDR",
-             ihdr(spec.width, spec.height, spec.bitDepth, spec.colourType, spec.interlaced));
-    for (const Chunk &extra : spec.ancillary)
+             ihdr(recipe.width, recipe.height, recipe.bitDepth, recipe.colourType, recipe.interlaced));
+    for (const Chunk &extra : recipe.ancillary)
         putChunk(out, extra.type.c_str(), extra.body);
-    if (!spec.plte.empty())
-        putChunk(out, "PLTE", spec.plte);
-    if (!spec.trns.empty())
-        putChunk(out, "tRNS", spec.trns);
+    if (!recipe.plte.empty())
+        putChunk(out, "PLTE", recipe.plte);
+    if (!recipe.trns.empty())
+        putChunk(out, "tRNS", recipe.trns);
 }
 
 } // namespace
@@ -226,14 +227,14 @@ int samplesPerPixel(ColourType colourType)
     return channelsOf(colourType);
 }
 
-std::vector<std::uint8_t> encode(const PngSpec &spec)
+std::vector<std::uint8_t> encode(const PngRecipe &recipe)
 {
-    if (spec.samples.size() !=
-        std::size_t(spec.width) * spec.height * std::size_t(channelsOf(spec.colourType)))
+    if (recipe.samples.size() !=
+        std::size_t(recipe.width) * recipe.height * std::size_t(channelsOf(recipe.colourType)))
         throw std::invalid_argument("png_fixture::encode: wrong number of samples");
     std::vector<std::uint8_t> out = signature();
-    putHeadChunks(out, spec);
-    putChunk(out, "IDAT", zlibStored(filteredRows(spec)));
+    putHeadChunks(out, recipe);
+    putChunk(out, "IDAT", zlibStored(filteredRows(recipe)));
     putChunk(out, "IEND", {});
     return out;
 }
@@ -254,18 +255,18 @@ std::vector<std::uint8_t> compressedZeros(std::uint64_t count)
     return out;
 }
 
-void writeWithTrailingZeros(const std::string &path, const PngSpec &spec, std::uint64_t zeroBytes)
+void writeWithTrailingZeros(const std::string &path, const PngRecipe &recipe, std::uint64_t zeroBytes)
 {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     const auto write = [&file](const std::vector<std::uint8_t> &bytes) {
         file.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
     };
     std::vector<std::uint8_t> head = signature();
-    putHeadChunks(head, spec);
+    putHeadChunks(head, recipe);
     write(head);
     // One IDAT chunk per piece of the stream, as an encoder writing as it
     // compresses would.
-    zlibWithZeros(filteredRows(spec), zeroBytes, [&write](const std::vector<std::uint8_t> &piece) {
+    zlibWithZeros(filteredRows(recipe), zeroBytes, [&write](const std::vector<std::uint8_t> &piece) {
         std::vector<std::uint8_t> idat;
         putChunk(idat, "IDAT", piece);
         write(idat);

@@ -27,7 +27,7 @@ struct Chunk {
     std::string type;
     std::vector<std::uint8_t> body;
 };
-struct PngSpec {
+struct PngRecipe {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     std::uint8_t bitDepth = 8;
@@ -38,16 +38,16 @@ struct PngSpec {
     std::vector<std::uint8_t> trns;     // the tRNS chunk's body; none when empty
     std::vector<Chunk> ancillary;       // written between IHDR and the image data
 };
-std::vector<std::uint8_t> encode(const PngSpec &spec);
+std::vector<std::uint8_t> encode(const PngRecipe &recipe);
 int samplesPerPixel(ColourType colourType);
 
 // One chunk with its length and CRC, to build broken files from.
 std::vector<std::uint8_t> chunk(const Chunk &chunk);
 
-// Writes spec (8-bit, not interlaced) to path with zeroBytes of zeros
+// Writes recipe (8-bit, not interlaced) to path with zeroBytes of zeros
 // inflating after its last row, inside the same compressed stream: a file
 // of about a thousandth of zeroBytes, written as it is compressed.
-void writeWithTrailingZeros(const std::string &path, const PngSpec &spec, std::uint64_t zeroBytes);
+void writeWithTrailingZeros(const std::string &path, const PngRecipe &recipe, std::uint64_t zeroBytes);
 
 // A zlib stream of count zeros, about a thousandth of count long.
 std::vector<std::uint8_t> compressedZeros(std::uint64_t count);

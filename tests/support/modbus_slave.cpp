@@ -144,9 +144,9 @@ void ModbusSlave::answer(const std::uint8_t *request, int length)
         if (length < 8)
             break;
         std::vector<std::uint8_t> reply(request, request + 6);
-        const std::uint16_t crc = modbusCrc16(reply.data(), reply.size()) ^ 0xFFFF;
-        reply.push_back(static_cast<std::uint8_t>(crc & 0xFF));
-        reply.push_back(static_cast<std::uint8_t>(crc >> 8));
+        appendModbusCrc(reply);
+        reply[6] ^= 0xFF;
+        reply[7] ^= 0xFF;
         sendRaw(reply);
         break;
     }

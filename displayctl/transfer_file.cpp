@@ -2,6 +2,7 @@
 
 #include "image_generator.h"
 #include "output.h"
+#include "png_signature.h"
 #include "protocol.h"
 
 #include <array>
@@ -13,9 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-// The PNG standard (ISO/IEC 15948), 5.2: the eight signature bytes.
-constexpr std::array<std::uint8_t, 8> kPngSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
 struct FileCloser {
     void operator()(std::FILE *file) const { std::fclose(file); }
@@ -62,8 +60,7 @@ TransferFile loadTransferFile(const std::string &path)
     }
     if (std::ferror(file.get()))
         return refuse(path, systemReason(errno));
-    const bool png = bytes.size() >= kPngSignature.size() &&
-                     std::equal(kPngSignature.begin(), kPngSignature.end(), bytes.begin());
+    const bool png = protocol::isPngSignature(bytes.data(), bytes.size());
     if (png) {
         GeneratedImage image = generateTransferImage(path);
         if (!image.ok)

@@ -9,9 +9,7 @@ constexpr std::size_t kEchoedBytes = 6;
 
 std::vector<std::uint8_t> withCrc(std::vector<std::uint8_t> frame)
 {
-    const std::uint16_t crc = modbusCrc16(frame.data(), frame.size());
-    frame.push_back(static_cast<std::uint8_t>(crc & 0xFF));
-    frame.push_back(static_cast<std::uint8_t>(crc >> 8));
+    appendModbusCrc(frame);
     return frame;
 }
 

@@ -1,4 +1,5 @@
 #include "crc16.h"
+#include "modbus_request.h"
 #include "fault_reply.h"
 #include "modbus_responder.h"
 #include "protocol.h"
@@ -21,30 +22,19 @@ constexpr std::int64_t kTimeoutMs = 500;
 
 void appendCrc(Bytes *frame)
 {
-    const std::uint16_t crc = modbusCrc16(frame->data(), frame->size());
-    frame->push_back(crc & 0xFF);
-    frame->push_back(crc >> 8);
+    appendModbusCrc(*frame);
 }
 
 Bytes writeSingle(std::uint16_t address, std::uint16_t value)
 {
-    Bytes frame{protocol::kSlaveAddress,    protocol::kWriteSingleRegister,
-                std::uint8_t(address >> 8), std::uint8_t(address & 0xFF),
-                std::uint8_t(value >> 8),   std::uint8_t(value & 0xFF)};
+    Bytes frame = writeSingleRegisterRequest(address, value);
     appendCrc(&frame);
     return frame;
 }
 
 Bytes writeMultiple(std::uint16_t address, const std::vector<std::uint16_t> &values)
 {
-    Bytes frame{protocol::kSlaveAddress,          protocol::kWriteMultipleRegisters,
-                std::uint8_t(address >> 8),       std::uint8_t(address & 0xFF),
-                std::uint8_t(values.size() >> 8), std::uint8_t(values.size() & 0xFF),
-                std::uint8_t(2 * values.size())};
-    for (std::uint16_t v : values) {
-        frame.push_back(v >> 8);
-        frame.push_back(v & 0xFF);
-    }
+    Bytes frame = writeMultipleRegistersRequest(address, values);
     appendCrc(&frame);
     return frame;
 }

@@ -33,15 +33,12 @@ int portLost(const std::string &port, const QtRawChannel &channel)
 
 int sendImageCommand(const QStringList &arguments)
 {
-    const QCommandLineOption quiet(QStringList{QStringLiteral("q"), QStringLiteral("quiet")},
-                                   QStringLiteral("Não mostra nada além dos erros."));
-    const QCommandLineOption trace(
-        QStringLiteral("trace"),
-        QStringLiteral("Mostra em stderr, com hora e em hexadecimal, tudo o que vai na linha."));
-    const QCommandLineOption settle(
-        QStringLiteral("settle-ms"),
-        QStringLiteral("Pausa depois do comando de início de imagem (padrão: 200)."),
-        QStringLiteral("MS"), QStringLiteral("200"));
+    const QCommandLineOption quiet = shared_options::quiet();
+    const QCommandLineOption trace =
+        shared_options::trace(QStringLiteral("tudo o que vai na linha"));
+    const QCommandLineOption settle = shared_options::milliseconds(
+        QStringLiteral("settle"), QStringLiteral("Pausa depois do comando de início de imagem"),
+        200);
     CommandLine line(QStringLiteral("send-image"), QStringLiteral("PORTA ARQUIVO"),
                      QStringLiteral("Envia o comando de início de imagem e a imagem de "
                                     "transferência pela PORTA.\nARQUIVO é um PNG de 342 x 134, "

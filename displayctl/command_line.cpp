@@ -23,6 +23,31 @@ QString optionNames(const QCommandLineOption &option)
 
 } // namespace
 
+namespace shared_options {
+
+QCommandLineOption quiet()
+{
+    return QCommandLineOption(QStringList{QStringLiteral("q"), QStringLiteral("quiet")},
+                              QStringLiteral("Não mostra nada além dos erros."));
+}
+
+QCommandLineOption trace(const QString &what)
+{
+    return QCommandLineOption(QStringLiteral("trace"),
+                              QStringLiteral("Mostra em stderr, com hora e em hexadecimal, ") +
+                                  what + QLatin1Char('.'));
+}
+
+QCommandLineOption milliseconds(const QString &name, const QString &what, int defaultMs)
+{
+    const QString value = QString::number(defaultMs);
+    return QCommandLineOption(name + QStringLiteral("-ms"),
+                              what + QStringLiteral(" (padrão: ") + value + QStringLiteral(")."),
+                              QStringLiteral("MS"), value);
+}
+
+} // namespace shared_options
+
 CommandLine::CommandLine(const QString &name, const QString &arguments, const QString &summary,
                          const QList<QCommandLineOption> &options, int minArguments,
                          int maxArguments)

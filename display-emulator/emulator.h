@@ -1,5 +1,6 @@
 #pragma once
 
+#include "emulator_options.h"
 #include "modbus_responder.h"
 #include "stream_parser.h"
 
@@ -11,20 +12,6 @@
 #include <QTimer>
 
 class SerialLine;
-
-// Faults a device or its line may have, switched on from the command line so
-// that tests can show what the program does about each.
-struct EmulatorFaults {
-    bool silentText = false;         // leave text requests unanswered, as a deaf device would
-    int replyLateMs = 0;             // answer text requests this much later
-    bool badCrc = false;             // answer text requests with a broken CRC
-    int exceptionCode = 0;           // answer text requests with this Modbus exception
-    bool baudPace = false;           // take bytes no faster than the line's baud rate carries them
-    long long stopReadingAfter = -1; // take no more bytes after this many
-    long long dropAfter = -1;        // hang up the line after this many bytes
-
-    bool answersText() const { return replyLateMs > 0 || badCrc || exceptionCode != 0; }
-};
 
 struct EmulatorOptions {
     int timeoutMs = 2000;

@@ -8,6 +8,17 @@
 
 #include <optional>
 
+// The options that several commands share, made once so that they read and
+// behave the same in each.
+namespace shared_options {
+// -q/--quiet: nothing but errors.
+QCommandLineOption quiet();
+// --trace: every frame on the line to stderr; what says what the command traces.
+QCommandLineOption trace(const QString &what);
+// --NAME-ms MS, with its default in the help and as the value.
+QCommandLineOption milliseconds(const QString &name, const QString &what, int defaultMs);
+} // namespace shared_options
+
 // One command's parser, GNU style, with -h/--help and --version. Its help
 // and its usage errors are Portuguese, as every other text of displayctl.
 class CommandLine {

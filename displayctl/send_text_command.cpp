@@ -15,15 +15,12 @@
 
 int sendTextCommand(const QStringList &arguments)
 {
-    const QCommandLineOption quiet(QStringList{QStringLiteral("q"), QStringLiteral("quiet")},
-                                   QStringLiteral("Não mostra nada além dos erros."));
-    const QCommandLineOption trace(QStringLiteral("trace"),
-                                   QStringLiteral("Mostra em stderr, com hora e em hexadecimal, "
-                                                  "cada pedido Modbus e sua resposta."));
-    const QCommandLineOption timeout(
-        QStringLiteral("timeout-ms"),
-        QStringLiteral("Quanto esperar pela resposta do dispositivo (padrão: 300)."),
-        QStringLiteral("MS"), QStringLiteral("300"));
+    const QCommandLineOption quiet = shared_options::quiet();
+    const QCommandLineOption trace =
+        shared_options::trace(QStringLiteral("cada pedido Modbus e sua resposta"));
+    const QCommandLineOption timeout = shared_options::milliseconds(
+        QStringLiteral("timeout"), QStringLiteral("Quanto esperar pela resposta do dispositivo"),
+        300);
     const QCommandLineOption retries(
         QStringLiteral("retries"),
         QStringLiteral("Quantas vezes repetir um pedido sem resposta (padrão: 1)."),

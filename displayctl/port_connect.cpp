@@ -2,15 +2,13 @@
 
 #include "output.h"
 #include "port_check.h"
+#include "protocol.h"
 #include "serial_messages.h"
 
 #include <cerrno>
 #include <chrono>
 
 namespace {
-
-constexpr int kAttempts = 4;
-constexpr auto kRetryPause = std::chrono::seconds(1);
 
 std::string failure(const std::string &port, const std::string &reason, int error)
 {
@@ -28,7 +26,7 @@ bool connectPort(const std::string &port, const OpenAttempt &attempt, const Port
 {
     std::string reason;
     int error = 0;
-    for (int tried = 1; tried <= kAttempts; ++tried) {
+    for (int tried = 1; tried <= protocol::kConnectAttempts; ++tried) {
         error = check(port);
         if (error != 0 && isPermanentOpenError(error)) {
             // ENOTTY's own words ("Inappropriate ioctl") don't say what is wrong.
@@ -43,9 +41,9 @@ bool connectPort(const std::string &port, const OpenAttempt &attempt, const Port
             return true;
         if (error != 0)
             reason = systemReason(error);
-        if (tried < kAttempts)
-            clock.pause(kRetryPause);
+        if (tried < protocol::kConnectAttempts)
+            clock.pause(protocol::kConnectRetryPause);
     }
-    *message = failure(port, reason + " (" + std::to_string(kAttempts) + " tentativas)", error);
+    *message = failure(port, reason + " (" + std::to_string(protocol::kConnectAttempts) + " tentativas)", error);
     return false;
 }

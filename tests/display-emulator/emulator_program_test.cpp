@@ -1,7 +1,9 @@
 #include "child_process.h"
 #include "crc16.h"
 #include "emulator_process.h"
+#include "modbus_request.h"
 #include "protocol.h"
+#include "start_command.h"
 #include "raw_pty.h"
 
 #include <QColor>
@@ -24,19 +26,14 @@ using Clock = std::chrono::steady_clock;
 
 Bytes withCrc(Bytes frame)
 {
-    const std::uint16_t crc = modbusCrc16(frame.data(), frame.size());
-    frame.push_back(crc & 0xFF);
-    frame.push_back(crc >> 8);
+    appendModbusCrc(frame);
     return frame;
 }
 
 Bytes startCommand()
 {
-    return withCrc({protocol::kSlaveAddress, protocol::kWriteSingleRegister,
-                    std::uint8_t(protocol::kImageModeRegister >> 8),
-                    std::uint8_t(protocol::kImageModeRegister & 0xFF),
-                    std::uint8_t(protocol::kImageModeValue >> 8),
-                    std::uint8_t(protocol::kImageModeValue & 0xFF)});
+    const auto command = modbusBytes();
+    return {command.begin(), command.end()};
 }
 
 // Palette entry i is (blue i, green 255 - i, red 7i); diagonal stripes of indices.
@@ -138,9 +135,7 @@ TEST(DisplayEmulatorProgram, ShowsTheUploadedPictureInItsSnapshot)
 // command beside it is answered as a healthy device would.
 TEST(DisplayEmulatorProgram, AnswerFaultsSpoilOnlyTheTextAnswers)
 {
-    const Bytes textWrite = withCrc({protocol::kSlaveAddress, protocol::kWriteSingleRegister,
-                                     std::uint8_t(protocol::kTextWriteRegister >> 8),
-                                     std::uint8_t(protocol::kTextWriteRegister & 0xFF), 0, 1});
+    const Bytes textWrite = withCrc(writeSingleRegisterRequest(protocol::kTextWriteRegister, 1));
     struct Case {
         std::vector<std::string> args;
         Bytes answer;
