@@ -3,7 +3,7 @@
 #include "device_palette.h"
 #include "protocol.h"
 #include "quantize.h"
-#include "source_reader.h"
+#include "sandbox.h"
 
 IndexedImage reduceForDevice(const RgbImage &fitted, float ditheringLevel, bool *passedThrough)
 {
@@ -24,12 +24,12 @@ PreparedPicture preparePicture(const QString &path, const PrepareOptions &option
 {
     PreparedPicture result;
     const QSize frame(protocol::kImageWidth, protocol::kImageHeight);
-    const SourcePicture source = readSourcePicture(path, frame, options.fit);
-    if (source.image.isNull()) {
+    FittedSource source = readAndFitIsolated(path, {frame, options.fit, options.background});
+    if (source.fitted.pixels.empty()) {
         result.error = source.error;
         return result;
     }
-    result.fitted = fitPicture(source.image, frame, options.fit, options.background);
+    result.fitted = std::move(source.fitted);
     result.image = reduceForDevice(result.fitted, options.dither ? kDitheringLevel : 0.0f,
                                    &result.passedThrough);
     if (result.image.indices.empty()) {

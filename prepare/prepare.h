@@ -32,6 +32,7 @@ struct PreparedPicture {
 IndexedImage reduceForDevice(const RgbImage &fitted, float ditheringLevel,
                              bool *passedThrough = nullptr);
 
-// Reads the picture at path, fits it to the device's 342 x 134 and reduces it
-// with reduceForDevice.
+// Reads the picture at path in a child process under budget (sandbox.h: the
+// program's main must start with runDecodeChildIfAsked), fits it to the
+// device's 342 x 134 and reduces it with reduceForDevice.
 PreparedPicture preparePicture(const QString &path, const PrepareOptions &options);

@@ -1,5 +1,7 @@
 #include "source_reader.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageIOHandler>
 #include <QImageReader>
@@ -27,14 +29,38 @@ int reductionFor(QSize upright, QSize frame, FitMode mode)
     return reduction;
 }
 
-SourcePicture tooLarge(const QString &path, QSize size, qint64 maxPixels)
+QString tooLarge(QSize size, qint64 maxPixels)
 {
-    return refused(path,
-                   QStringLiteral("a imagem tem %1 x %2 pixels; lê-se no máximo %3 megapixels")
-                       .arg(size.width())
-                       .arg(size.height())
-                       .arg(maxPixels / 1'000'000));
+    return QStringLiteral("a imagem tem %1 x %2 pixels; lê-se no máximo %3 megapixels")
+        .arg(size.width())
+        .arg(size.height())
+        .arg(maxPixels / 1'000'000);
 }
+
+// The first warning a decoder gives while it reads: libjpeg's "premature end
+// of data", libtiff's complaints and the like come as Qt warnings, and the
+// reader still reports success with the missing part filled in.
+class DecoderComplaints {
+public:
+    DecoderComplaints() { s_previous = qInstallMessageHandler(&DecoderComplaints::handle); }
+    ~DecoderComplaints()
+    {
+        qInstallMessageHandler(s_previous);
+        s_first.clear();
+    }
+    DecoderComplaints(const DecoderComplaints &) = delete;
+    DecoderComplaints &operator=(const DecoderComplaints &) = delete;
+    QString first() const { return s_first; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &, const QString &message)
+    {
+        if (type != QtDebugMsg && type != QtInfoMsg && s_first.isEmpty())
+            s_first = message.trimmed();
+    }
+    static inline QtMessageHandler s_previous = nullptr;
+    static inline QString s_first;
+};
 
 } // namespace
 
@@ -49,8 +75,24 @@ SourcePicture readSourcePicture(const QString &path, QSize frame, FitMode mode, 
         return refused(path, QStringLiteral("sem permissão de leitura"));
     if (info.size() == 0)
         return refused(path, QStringLiteral("arquivo vazio"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return refused(path, file.errorString());
+    const QByteArray bytes = file.readAll();
+    SourcePicture picture =
+        readSourceBytes(bytes, info.suffix().toLower().toLatin1(), frame, mode, maxPixels);
+    if (picture.image.isNull())
+        picture.error = path + QStringLiteral(": ") + picture.error;
+    return picture;
+}
 
-    QImageReader reader(path);
+SourcePicture readSourceBytes(const QByteArray &bytes, const QByteArray &formatHint, QSize frame,
+                              FitMode mode, qint64 maxPixels)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, formatHint);
     // Scaled with the pixel limit, so that a header that understates the
     // picture (Qt's GIF reader gives the first frame's size, the decoder fills
     // the whole canvas) still can't make the decoder fill memory or time.
@@ -58,15 +100,15 @@ SourcePicture readSourcePicture(const QString &path, QSize frame, FitMode mode, 
         int(std::max<qint64>(8, qint64(kDecodeAllocationLimitMiB) * maxPixels / kMaxSourcePixels)));
     reader.setAutoTransform(true);
     if (!reader.canRead())
-        return refused(path, QStringLiteral("não é uma imagem num formato legível"));
+        return {QImage(), QStringLiteral("não é uma imagem num formato legível")};
 
     const QSize stored = reader.size();
     if (!stored.isValid() || stored.isEmpty())
-        return refused(path, QStringLiteral("a imagem não tem pixels"));
+        return {QImage(), QStringLiteral("a imagem não tem pixels")};
     if (qint64(stored.width()) * stored.height() > maxPixels)
-        return tooLarge(path, stored, maxPixels);
+        return {QImage(), tooLarge(stored, maxPixels)};
 
-    if (reader.supportsOption(QImageIOHandler::ScaledSize)) {
+    if (reader.format() == "jpeg" && reader.supportsOption(QImageIOHandler::ScaledSize)) {
         const bool turned =
             reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
         const QSize upright = turned ? stored.transposed() : stored;
@@ -77,11 +119,18 @@ SourcePicture readSourcePicture(const QString &path, QSize frame, FitMode mode, 
     }
 
     QImage image;
-    if (!reader.read(&image) || image.isNull())
-        return refused(
-            path,
-            QStringLiteral("a imagem não pôde ser decodificada (%1)").arg(reader.errorString()));
+    QString complaint;
+    {
+        const DecoderComplaints complaints;
+        if (!reader.read(&image) || image.isNull())
+            return {QImage(), QStringLiteral("a imagem não pôde ser decodificada (%1)")
+                                  .arg(complaints.first().isEmpty() ? reader.errorString()
+                                                                    : complaints.first())};
+        complaint = complaints.first();
+    }
+    if (!complaint.isEmpty())
+        return {QImage(), QStringLiteral("a imagem não pôde ser decodificada (%1)").arg(complaint)};
     if (qint64(image.width()) * image.height() > maxPixels)
-        return tooLarge(path, image.size(), maxPixels);
+        return {QImage(), tooLarge(image.size(), maxPixels)};
     return {image, QString()};
 }

@@ -20,8 +20,17 @@ struct SourcePicture {
 };
 
 // Decodes the picture at path with whichever of Qt's image plugins reads it.
-// A picture far larger than the frame is decoded at a reduced scale where the
-// format can do that cheaply (JPEG), never below twice what the fit needs.
-// One whose header claims more than maxPixels is refused undecoded.
+// A JPEG far larger than the frame is decoded at a reduced scale (inside its
+// DCT, exact), never below twice what the fit needs; other readers' scaled
+// paths lose colours (Qt's PNG reader drops a palette) and are not used.
+// One whose header claims more than maxPixels is refused undecoded, and one
+// that the reader complains about while decoding is refused even if it hands
+// back a picture: a short read gives a picture padded with nothing.
 SourcePicture readSourcePicture(const QString &path, QSize frame, FitMode mode,
                                 qint64 maxPixels = kMaxSourcePixels);
+
+// The same for a picture's bytes; formatHint is the file name's suffix, which
+// is how formats without a signature (TGA) are found. error holds the reason
+// alone, without a file name.
+SourcePicture readSourceBytes(const QByteArray &bytes, const QByteArray &formatHint, QSize frame,
+                              FitMode mode, qint64 maxPixels = kMaxSourcePixels);

@@ -1,0 +1,489 @@
+#include "sandbox.h"
+
+#include "source_check.h"
+#include "source_reader.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/landlock.h>
+#include <linux/seccomp.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstddef>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+// AddressSanitizer reserves terabytes of address space for its shadow, so a
+// sanitized child runs without the address space limit.
+#if defined(__SANITIZE_ADDRESS__)
+#define SANDBOX_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SANDBOX_ASAN 1
+#endif
+#endif
+
+namespace {
+
+const char kChildFlag[] = "--decode-child";
+// The child's exit status when an allocation fails.
+constexpr int kOutOfMemoryStatus = 3;
+constexpr char kPicture = 'P', kRefusal = 'R';
+// The most a refusal says; anything longer is not from a working child.
+constexpr qsizetype kMaxMessageBytes = 4096;
+
+QString modeName(FitMode mode)
+{
+    switch (mode) {
+    case FitMode::Cover: return QStringLiteral("cover");
+    case FitMode::Contain: return QStringLiteral("contain");
+    case FitMode::Stretch: return QStringLiteral("stretch");
+    }
+    return {};
+}
+
+std::optional<FitMode> modeFromName(const QByteArray &name)
+{
+    for (FitMode mode : {FitMode::Cover, FitMode::Contain, FitMode::Stretch})
+        if (name == modeName(mode).toLatin1())
+            return mode;
+    return std::nullopt;
+}
+
+void putU32(QByteArray &out, std::uint32_t v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.append(char(v >> shift));
+}
+
+std::uint32_t getU32(const QByteArray &in, qsizetype at)
+{
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i)
+        v = v << 8 | std::uint8_t(in[at + i]);
+    return v;
+}
+
+bool writeAll(int fd, const char *data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= std::size_t(n);
+    }
+    return true;
+}
+
+// ---- The child's confinement ----
+
+// Landlock (where the kernel has it): no file may be written, made or
+// removed, and with ABI 4 no TCP port bound or connected. Without it the
+// seccomp filter alone keeps writes and sockets out.
+void restrictWithLandlock()
+{
+#ifdef LANDLOCK_CREATE_RULESET_VERSION
+    const long abi = syscall(SYS_landlock_create_ruleset, nullptr, 0,
+                             LANDLOCK_CREATE_RULESET_VERSION);
+    if (abi < 1)
+        return;
+    landlock_ruleset_attr attr{};
+    attr.handled_access_fs =
+        LANDLOCK_ACCESS_FS_WRITE_FILE | LANDLOCK_ACCESS_FS_REMOVE_DIR |
+        LANDLOCK_ACCESS_FS_REMOVE_FILE | LANDLOCK_ACCESS_FS_MAKE_CHAR |
+        LANDLOCK_ACCESS_FS_MAKE_DIR | LANDLOCK_ACCESS_FS_MAKE_REG | LANDLOCK_ACCESS_FS_MAKE_SOCK |
+        LANDLOCK_ACCESS_FS_MAKE_FIFO | LANDLOCK_ACCESS_FS_MAKE_BLOCK | LANDLOCK_ACCESS_FS_MAKE_SYM;
+#ifdef LANDLOCK_ACCESS_FS_REFER
+    if (abi >= 2)
+        attr.handled_access_fs |= LANDLOCK_ACCESS_FS_REFER;
+#endif
+#ifdef LANDLOCK_ACCESS_FS_TRUNCATE
+    if (abi >= 3)
+        attr.handled_access_fs |= LANDLOCK_ACCESS_FS_TRUNCATE;
+#endif
+#ifdef LANDLOCK_ACCESS_NET_BIND_TCP
+    if (abi >= 4)
+        attr.handled_access_net = LANDLOCK_ACCESS_NET_BIND_TCP | LANDLOCK_ACCESS_NET_CONNECT_TCP;
+#endif
+    const int ruleset = int(syscall(SYS_landlock_create_ruleset, &attr, sizeof attr, 0));
+    if (ruleset < 0)
+        return;
+    syscall(SYS_landlock_restrict_self, ruleset, 0);
+    close(ruleset);
+#endif
+}
+
+#if defined(__x86_64__)
+constexpr std::uint32_t kAuditArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr std::uint32_t kAuditArch = AUDIT_ARCH_AARCH64;
+#endif
+
+// A seccomp filter (Linux, Documentation/userspace-api/seccomp_filter.rst)
+// that lets through what a decoder does once its file is in memory (read,
+// map memory, threads of its own, read-only opens for libraries it loads
+// late) and answers everything else with EPERM: no socket, no exec, no
+// fork, no file opened for writing, writes only to the result pipe and to
+// stderr.
+bool installSeccompFilter(int resultFd)
+{
+#if defined(__x86_64__) || defined(__aarch64__)
+    std::vector<sock_filter> f;
+    const auto stmt = [&f](std::uint16_t code, std::uint32_t k) {
+        f.push_back(BPF_STMT(code, k));
+    };
+    const auto jump = [&f](std::uint16_t code, std::uint32_t k, std::uint8_t jt, std::uint8_t jf) {
+        f.push_back(BPF_JUMP(code, k, jt, jf));
+    };
+    const std::uint32_t allow = SECCOMP_RET_ALLOW;
+    const auto deny = [](int error) { return SECCOMP_RET_ERRNO | std::uint32_t(error); };
+    const std::uint32_t nrAt = offsetof(seccomp_data, nr);
+    const auto argAt = [](int i) { return std::uint32_t(offsetof(seccomp_data, args) + 8 * i); };
+
+    stmt(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch));
+    jump(BPF_JMP | BPF_JEQ | BPF_K, kAuditArch, 1, 0);
+    stmt(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS);
+    stmt(BPF_LD | BPF_W | BPF_ABS, nrAt);
+#if defined(__x86_64__)
+    jump(BPF_JMP | BPF_JGE | BPF_K, 0x40000000u, 0, 1); // the x32 calls
+    stmt(BPF_RET | BPF_K, deny(EPERM));
+#endif
+
+    const int allowed[] = {
+        SYS_read, SYS_pread64, SYS_readv, SYS_lseek, SYS_fstat, SYS_newfstatat, SYS_statx,
+        SYS_close, SYS_mmap, SYS_munmap, SYS_mremap, SYS_mprotect, SYS_madvise, SYS_brk,
+        SYS_futex, SYS_exit, SYS_exit_group, SYS_rt_sigreturn, SYS_rt_sigprocmask,
+        SYS_rt_sigaction, SYS_sigaltstack, SYS_getpid, SYS_gettid, SYS_tgkill, SYS_getuid,
+        SYS_geteuid, SYS_getgid, SYS_getegid, SYS_clock_gettime, SYS_clock_nanosleep,
+        SYS_nanosleep, SYS_gettimeofday, SYS_sched_yield, SYS_sched_getaffinity,
+        SYS_set_robust_list, SYS_set_tid_address, SYS_getrandom, SYS_prlimit64,
+        SYS_getrlimit, SYS_fcntl, SYS_getdents64, SYS_readlinkat, SYS_faccessat, SYS_uname,
+        SYS_getcwd, SYS_prctl, SYS_membarrier, SYS_sysinfo,
+#ifdef SYS_rseq
+        SYS_rseq,
+#endif
+#ifdef SYS_faccessat2
+        SYS_faccessat2,
+#endif
+#if defined(__x86_64__)
+        SYS_stat, SYS_lstat, SYS_readlink, SYS_access, SYS_arch_prctl,
+#endif
+    };
+    for (int nr : allowed) {
+        jump(BPF_JMP | BPF_JEQ | BPF_K, std::uint32_t(nr), 0, 1);
+        stmt(BPF_RET | BPF_K, allow);
+    }
+
+    // openat(dir, name, flags): read-only.
+    constexpr std::uint32_t writing = O_WRONLY | O_RDWR | O_CREAT | O_TRUNC | O_APPEND;
+    jump(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat, 0, 4);
+    stmt(BPF_LD | BPF_W | BPF_ABS, argAt(2));
+    jump(BPF_JMP | BPF_JSET | BPF_K, writing, 0, 1);
+    stmt(BPF_RET | BPF_K, deny(EACCES));
+    stmt(BPF_RET | BPF_K, allow);
+#if defined(__x86_64__)
+    jump(BPF_JMP | BPF_JEQ | BPF_K, SYS_open, 0, 4); // open(name, flags)
+    stmt(BPF_LD | BPF_W | BPF_ABS, argAt(1));
+    jump(BPF_JMP | BPF_JSET | BPF_K, writing, 0, 1);
+    stmt(BPF_RET | BPF_K, deny(EACCES));
+    stmt(BPF_RET | BPF_K, allow);
+#endif
+    // write and writev: the result pipe and stderr only.
+    for (const int nr : {int(SYS_write), int(SYS_writev)}) {
+        jump(BPF_JMP | BPF_JEQ | BPF_K, std::uint32_t(nr), 0, 5);
+        stmt(BPF_LD | BPF_W | BPF_ABS, argAt(0));
+        jump(BPF_JMP | BPF_JEQ | BPF_K, std::uint32_t(resultFd), 2, 0);
+        jump(BPF_JMP | BPF_JEQ | BPF_K, STDERR_FILENO, 1, 0);
+        stmt(BPF_RET | BPF_K, deny(EBADF));
+        stmt(BPF_RET | BPF_K, allow);
+    }
+    // clone: threads only, never a new process.
+    jump(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone, 0, 4);
+    stmt(BPF_LD | BPF_W | BPF_ABS, argAt(0));
+    jump(BPF_JMP | BPF_JSET | BPF_K, CLONE_THREAD, 1, 0);
+    stmt(BPF_RET | BPF_K, deny(EPERM));
+    stmt(BPF_RET | BPF_K, allow);
+    // clone3 hides its flags in memory; the C library falls back to clone.
+    jump(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone3, 0, 1);
+    stmt(BPF_RET | BPF_K, deny(ENOSYS));
+
+    stmt(BPF_RET | BPF_K, deny(EPERM));
+
+    const sock_fprog program{std::uint16_t(f.size()), f.data()};
+    return syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
+#else
+    (void)resultFd;
+    return false;
+#endif
+}
+
+void limit(int resource, rlim_t soft, rlim_t hard)
+{
+    const rlimit value{soft, hard};
+    setrlimit(resource, &value);
+}
+
+QByteArray readAllFrom(int fd)
+{
+    QByteArray bytes;
+    struct stat info {};
+    if (fstat(fd, &info) == 0 && info.st_size > 0)
+        bytes.reserve(qsizetype(info.st_size));
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        bytes.append(chunk, qsizetype(n));
+    }
+    return bytes;
+}
+
+int decodeChild(const QByteArray &hint, const FitRequest &request, const DecodeBudget &budget)
+{
+    const int resultFd = STDOUT_FILENO;
+    limit(RLIMIT_CORE, 0, 0);
+    limit(RLIMIT_CPU, rlim_t(budget.cpuSeconds), rlim_t(budget.cpuSeconds) + 1);
+#ifndef SANDBOX_ASAN
+    const rlim_t space = rlim_t(budget.addressSpaceMiB) << 20;
+    limit(RLIMIT_AS, space, space);
+#endif
+    prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
+    restrictWithLandlock();
+    if (!installSeccompFilter(resultFd))
+        return 4; // never decode unconfined
+    std::set_new_handler([] { _exit(kOutOfMemoryStatus); });
+
+    const QByteArray bytes = readAllFrom(STDIN_FILENO);
+    const FittedSource result = decodeAndFit(bytes, hint, request);
+    QByteArray out;
+    if (result.fitted.pixels.empty()) {
+        const QByteArray message = result.error.toUtf8().left(kMaxMessageBytes);
+        out.append(kRefusal);
+        putU32(out, std::uint32_t(message.size()));
+        out.append(message);
+    } else {
+        out.append(kPicture);
+        putU32(out, std::uint32_t(result.fitted.width));
+        putU32(out, std::uint32_t(result.fitted.height));
+        out.append(reinterpret_cast<const char *>(result.fitted.pixels.data()),
+                   qsizetype(result.fitted.pixels.size()));
+    }
+    return writeAll(resultFd, out.constData(), std::size_t(out.size())) ? 0 : 5;
+}
+
+// ---- The parent's side ----
+
+struct ChildRun {
+    QByteArray out;
+    int status = -1;  // exit status, when it exited
+    int signal = 0;   // the signal that ended it, when one did
+    bool overWall = false;
+};
+
+ChildRun runChild(int input, const QStringList &arguments, const FitRequest &request,
+                  const DecodeBudget &budget)
+{
+    ChildRun run;
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+        run.status = -errno;
+        return run;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    std::vector<QByteArray> storage;
+    storage.push_back(QByteArrayLiteral("/proc/self/exe"));
+    storage.push_back(kChildFlag);
+    for (const QString &a : arguments)
+        storage.push_back(a.toUtf8());
+    storage.push_back(QByteArray::number(request.frame.width()));
+    storage.push_back(QByteArray::number(request.frame.height()));
+    storage.push_back(modeName(request.mode).toLatin1());
+    storage.push_back(request.background.name(QColor::HexRgb).mid(1).toLatin1());
+    storage.push_back(QByteArray::number(budget.cpuSeconds));
+    storage.push_back(QByteArray::number(budget.addressSpaceMiB));
+    std::vector<char *> argv;
+    for (QByteArray &a : storage)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int spawned =
+        posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    if (spawned != 0) {
+        close(pipeFds[0]);
+        run.status = -spawned;
+        return run;
+    }
+
+    const qsizetype most = 9 + qsizetype(request.frame.width()) * request.frame.height() * 3 +
+                           kMaxMessageBytes;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(budget.wallSeconds);
+    char chunk[65536];
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            run.overWall = true;
+            break;
+        }
+        pollfd p{pipeFds[0], POLLIN, 0};
+        const int ready = poll(&p, 1, int(left.count()));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            continue;
+        const ssize_t n = ::read(pipeFds[0], chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        run.out.append(chunk, qsizetype(n));
+        if (run.out.size() > most)
+            break; // no working child says this much
+    }
+    close(pipeFds[0]);
+    if (run.overWall)
+        kill(pid, SIGKILL);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status))
+        run.status = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        run.signal = WTERMSIG(status);
+    return run;
+}
+
+} // namespace
+
+QString overBudget()
+{
+    return QStringLiteral("a imagem exige mais tempo ou memória do que o permitido");
+}
+
+FittedSource decodeAndFit(const QByteArray &bytes, const QByteArray &formatHint,
+                          const FitRequest &request)
+{
+    if (const QString why = sourceCheckFailure(bytes); !why.isEmpty())
+        return {{}, why};
+    SourcePicture source = readSourceBytes(bytes, formatHint, request.frame, request.mode);
+    if (source.image.isNull())
+        return {{}, source.error};
+    // The fit reads 32-bit pixels; converted here, with the decoded picture
+    // let go at once, so that a 16-bit picture never has three copies.
+    if (source.image.format() != QImage::Format_RGB32 &&
+        source.image.format() != QImage::Format_ARGB32) {
+        source.image = source.image.convertToFormat(QImage::Format_ARGB32);
+        if (source.image.isNull())
+            return {{}, overBudget()};
+    }
+    return {fitPicture(source.image, request.frame, request.mode, request.background), QString()};
+}
+
+FittedSource readAndFitIsolated(const QString &path, const FitRequest &request,
+                                const DecodeBudget &budget)
+{
+    const auto refused = [&path](const QString &why) {
+        return FittedSource{{}, path + QStringLiteral(": ") + why};
+    };
+    const QFileInfo info(path);
+    if (!info.exists())
+        return refused(QStringLiteral("arquivo não encontrado"));
+    if (info.isDir())
+        return refused(QStringLiteral("é uma pasta, não uma imagem"));
+    if (!info.isReadable())
+        return refused(QStringLiteral("sem permissão de leitura"));
+    if (info.size() == 0)
+        return refused(QStringLiteral("arquivo vazio"));
+    const int input = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (input < 0)
+        return refused(QString::fromLocal8Bit(std::strerror(errno)));
+    static const QRegularExpression plainSuffix(QStringLiteral("^[a-z0-9]{1,8}$"));
+    QString hint = info.suffix().toLower();
+    if (!plainSuffix.match(hint).hasMatch())
+        hint = QStringLiteral("-");
+    const ChildRun run = runChild(input, {hint}, request, budget);
+    ::close(input);
+
+    if (run.status < 0 && run.signal == 0)
+        return refused(QStringLiteral("o leitor isolado não pôde ser iniciado (%1)")
+                           .arg(QString::fromLocal8Bit(std::strerror(-run.status))));
+    if (run.overWall || run.signal == SIGXCPU || run.signal == SIGKILL ||
+        run.status == kOutOfMemoryStatus)
+        return refused(overBudget());
+    if (run.signal != 0)
+        return refused(QStringLiteral("o leitor de imagens falhou com esta imagem (sinal %1, "
+                                      "%2)")
+                           .arg(run.signal)
+                           .arg(QString::fromLocal8Bit(strsignal(run.signal))));
+    const QByteArray &out = run.out;
+    if (run.status == 0 && out.size() >= 5 && out[0] == kRefusal &&
+        out.size() == 5 + qsizetype(getU32(out, 1)))
+        return refused(QString::fromUtf8(out.mid(5)));
+    if (run.status == 0 && out.size() >= 9 && out[0] == kPicture) {
+        const std::uint32_t w = getU32(out, 1), h = getU32(out, 5);
+        if (int(w) == request.frame.width() && int(h) == request.frame.height() &&
+            out.size() == 9 + qsizetype(w) * qsizetype(h) * 3) {
+            FittedSource result;
+            result.fitted = RgbImage(int(w), int(h));
+            std::memcpy(result.fitted.pixels.data(), out.constData() + 9,
+                        result.fitted.pixels.size());
+            return result;
+        }
+    }
+    return refused(QStringLiteral("o leitor de imagens falhou com esta imagem (saída %1)")
+                       .arg(run.status));
+}
+
+std::optional<int> runDecodeChildIfAsked(int argc, char **argv)
+{
+    if (argc < 2 || std::strcmp(argv[1], kChildFlag) != 0)
+        return std::nullopt;
+    // HINT WIDTH HEIGHT MODE RRGGBB CPU-SECONDS ADDRESS-SPACE-MIB
+    if (argc != 9)
+        return 2;
+    FitRequest request;
+    request.frame = QSize(atoi(argv[3]), atoi(argv[4]));
+    const auto mode = modeFromName(argv[5]);
+    bool ok = false;
+    const uint rgb = QByteArray(argv[6]).toUInt(&ok, 16);
+    DecodeBudget budget;
+    budget.cpuSeconds = atoi(argv[7]);
+    budget.addressSpaceMiB = atoll(argv[8]);
+    if (!mode || !ok || request.frame.isEmpty() || budget.cpuSeconds <= 0 ||
+        budget.addressSpaceMiB <= 0)
+        return 2;
+    request.mode = *mode;
+    request.background = QColor::fromRgb(rgb);
+    const QByteArray hint = argv[2] == QByteArrayView("-") ? QByteArray() : QByteArray(argv[2]);
+    return decodeChild(hint, request, budget);
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "fit.h"
+#include "rgb_image.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QSize>
+#include <QString>
+
+#include <optional>
+
+// A picture from an untrusted file is decoded in a child process that can't
+// write a file, open a socket or start a program, under limits of CPU time and
+// address space; the parent gets back only the picture fitted to the frame.
+// The child is the same program started again (exec, so it is fresh and has
+// one thread, whatever the parent had running): every program that calls
+// readAndFitIsolated starts main with runDecodeChildIfAsked.
+
+// What the child may spend on one picture. Ordinary photos of 50 megapixels
+// take well under a second and 300 MiB (docs/performance.md).
+struct DecodeBudget {
+    int cpuSeconds = 5;
+    qint64 addressSpaceMiB = 1024;
+    int wallSeconds = 15; // a child that sleeps or waits is stopped too
+};
+
+// Said of a file that runs out of the budget, whichever limit it hit.
+QString overBudget();
+
+struct FitRequest {
+    QSize frame;
+    FitMode mode = FitMode::Cover;
+    QColor background = Qt::black;
+};
+
+struct FittedSource {
+    RgbImage fitted; // empty on failure
+    QString error;   // why it failed, in Portuguese as displayctl speaks
+};
+
+// What the child does, in this process: the cheap checks on the bytes, the
+// decoding and the fit. error holds the reason alone. The fuzz target calls
+// it directly.
+FittedSource decodeAndFit(const QByteArray &bytes, const QByteArray &formatHint,
+                          const FitRequest &request);
+
+// The file at path decoded and fitted in a child under budget. error starts
+// with path, as every message of the reader does.
+FittedSource readAndFitIsolated(const QString &path, const FitRequest &request,
+                                const DecodeBudget &budget = {});
+
+// When argv asks for the decoding child, runs it and gives its exit status;
+// otherwise nothing, and main goes on.
+std::optional<int> runDecodeChildIfAsked(int argc, char **argv);

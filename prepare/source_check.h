@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QSize>
+#include <QString>
+
+// Cheap checks on a picture file's bytes before any decoder sees them: what
+// its header claims must fit in the bytes that follow, and a JPEG may not ask
+// for many more passes over its pixels than encoders ever write. Each is a
+// walk over headers and markers, no pixel is decoded.
+
+// Progressive JPEGs from encoders have about ten scans; each scan is a pass
+// over every block of the picture, so scans times pixels is the decoder's
+// work.
+constexpr int kMaxJpegScans = 64;
+// Scans times megapixels: 50 megapixels of an encoder's progressive file
+// (10 to 12 scans) fit, a few hundred scans over a large picture do not.
+constexpr qint64 kMaxJpegScanMegapixels = 800;
+
+// The number of scans (SOS markers, ITU-T T.81, B.2.3) of a JPEG, or -1 when
+// the bytes are not a JPEG's marker structure up to its first scan.
+int jpegScanCount(QByteArrayView file);
+
+// The size a picture's header declares, for the formats whose size costs
+// memory or time beyond their bytes; invalid when not one of them.
+struct DeclaredPicture {
+    const char *format = nullptr; // "jpeg", "png", "gif", "bmp", "webp", "tiff", "xbm"
+    QSize size;
+};
+DeclaredPicture declaredPicture(QByteArrayView file);
+
+// Why the bytes can't be the picture they claim to be, in Portuguese as
+// displayctl speaks; empty when nothing is wrong that a cheap look can see.
+QString sourceCheckFailure(QByteArrayView file);

@@ -1,0 +1,2 @@
+#include "source_check.h"
+#include <gtest/gtest.h>
