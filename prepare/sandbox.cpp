@@ -181,6 +181,9 @@ bool installSeccompFilter(int resultFd)
         SYS_set_robust_list, SYS_set_tid_address, SYS_getrandom, SYS_prlimit64,
         SYS_getrlimit, SYS_fcntl, SYS_getdents64, SYS_readlinkat, SYS_faccessat, SYS_uname,
         SYS_getcwd, SYS_prctl, SYS_membarrier, SYS_sysinfo,
+        // Qt's conversion threads each make an event dispatcher: a wake-up
+        // eventfd or pipe of their own, reaching nothing outside.
+        SYS_eventfd2, SYS_pipe2, SYS_ppoll,
 #ifdef SYS_rseq
         SYS_rseq,
 #endif
@@ -188,7 +191,7 @@ bool installSeccompFilter(int resultFd)
         SYS_faccessat2,
 #endif
 #if defined(__x86_64__)
-        SYS_stat, SYS_lstat, SYS_readlink, SYS_access, SYS_arch_prctl,
+        SYS_stat, SYS_lstat, SYS_readlink, SYS_access, SYS_arch_prctl, SYS_poll,
 #endif
     };
     for (int nr : allowed) {
@@ -266,17 +269,8 @@ QByteArray readAllFrom(int fd)
 int decodeChild(const QByteArray &hint, const FitRequest &request, const DecodeBudget &budget)
 {
     const int resultFd = STDOUT_FILENO;
-    limit(RLIMIT_CORE, 0, 0);
-    limit(RLIMIT_CPU, rlim_t(budget.cpuSeconds), rlim_t(budget.cpuSeconds) + 1);
-#ifndef SANDBOX_ASAN
-    const rlim_t space = rlim_t(budget.addressSpaceMiB) << 20;
-    limit(RLIMIT_AS, space, space);
-#endif
-    prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
-    restrictWithLandlock();
-    if (!installSeccompFilter(resultFd))
+    if (!confineDecodeChild(budget))
         return 4; // never decode unconfined
-    std::set_new_handler([] { _exit(kOutOfMemoryStatus); });
 
     const QByteArray bytes = readAllFrom(STDIN_FILENO);
     const FittedSource result = decodeAndFit(bytes, hint, request);
@@ -385,9 +379,21 @@ ChildRun runChild(int input, const QStringList &arguments, const FitRequest &req
 
 } // namespace
 
-QString overBudget()
+bool confineDecodeChild(const DecodeBudget &budget)
 {
-    return QStringLiteral("a imagem exige mais tempo ou memória do que o permitido");
+    limit(RLIMIT_CORE, 0, 0);
+    limit(RLIMIT_CPU, rlim_t(budget.cpuSeconds), rlim_t(budget.cpuSeconds) + 1);
+#ifndef SANDBOX_ASAN
+    const rlim_t space = rlim_t(budget.addressSpaceMiB) << 20;
+    limit(RLIMIT_AS, space, space);
+#endif
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
+        return false;
+    restrictWithLandlock();
+    if (!installSeccompFilter(STDOUT_FILENO))
+        return false;
+    std::set_new_handler([] { _exit(kOutOfMemoryStatus); });
+    return true;
 }
 
 FittedSource decodeAndFit(const QByteArray &bytes, const QByteArray &formatHint,
@@ -398,12 +404,13 @@ FittedSource decodeAndFit(const QByteArray &bytes, const QByteArray &formatHint,
     SourcePicture source = readSourceBytes(bytes, formatHint, request.frame, request.mode);
     if (source.image.isNull())
         return {{}, source.error};
-    // The fit reads 32-bit pixels; converted here, with the decoded picture
-    // let go at once, so that a 16-bit picture never has three copies.
+    // The fit reads 32-bit pixels; converted here in place where Qt can (a
+    // 16-bit picture into its own buffer), so that there is never a second
+    // copy of a large picture.
     if (source.image.format() != QImage::Format_RGB32 &&
         source.image.format() != QImage::Format_ARGB32) {
-        source.image = source.image.convertToFormat(QImage::Format_ARGB32);
-        if (source.image.isNull())
+        source.image.convertTo(QImage::Format_ARGB32);
+        if (source.image.isNull() || source.image.format() != QImage::Format_ARGB32)
             return {{}, overBudget()};
     }
     return {fitPicture(source.image, request.frame, request.mode, request.background), QString()};

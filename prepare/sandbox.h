@@ -25,9 +25,6 @@ struct DecodeBudget {
     int wallSeconds = 15; // a child that sleeps or waits is stopped too
 };
 
-// Said of a file that runs out of the budget, whichever limit it hit.
-QString overBudget();
-
 struct FitRequest {
     QSize frame;
     FitMode mode = FitMode::Cover;
@@ -49,6 +46,13 @@ FittedSource decodeAndFit(const QByteArray &bytes, const QByteArray &formatHint,
 // with path, as every message of the reader does.
 FittedSource readAndFitIsolated(const QString &path, const FitRequest &request,
                                 const DecodeBudget &budget = {});
+
+// The child's confinement, from here on for the rest of the process: the
+// budget's limits, no new privileges, Landlock where the kernel has it, and
+// the seccomp filter; writes only to stdout (the result pipe) and stderr.
+// False when the filter could not be installed; the child then decodes
+// nothing.
+bool confineDecodeChild(const DecodeBudget &budget);
 
 // When argv asks for the decoding child, runs it and gives its exit status;
 // otherwise nothing, and main goes on.

@@ -286,8 +286,7 @@ QString sourceCheckFailure(QByteArrayView b)
         const JpegFrame jpeg = walkJpeg(b);
         if (jpeg.scans > kMaxJpegScans ||
             qint64(jpeg.scans) * pixels > kMaxJpegScanMegapixels * 1'000'000)
-            return QStringLiteral("a imagem exige mais tempo ou memória do que o permitido (um "
-                                  "JPEG de %1 varreduras de %2 x %3 pixels)")
+            return overBudget() + QStringLiteral(" (um JPEG de %1 varreduras de %2 x %3 pixels)")
                 .arg(jpeg.scans)
                 .arg(size.width())
                 .arg(size.height());

@@ -64,6 +64,11 @@ private:
 
 } // namespace
 
+QString overBudget()
+{
+    return QStringLiteral("a imagem exige mais tempo ou memória do que o permitido");
+}
+
 SourcePicture readSourcePicture(const QString &path, QSize frame, FitMode mode, qint64 maxPixels)
 {
     const QFileInfo info(path);
@@ -120,16 +125,19 @@ SourcePicture readSourceBytes(const QByteArray &bytes, const QByteArray &formatH
 
     QImage image;
     QString complaint;
+    bool read = false;
     {
         const DecoderComplaints complaints;
-        if (!reader.read(&image) || image.isNull())
-            return {QImage(), QStringLiteral("a imagem não pôde ser decodificada (%1)")
-                                  .arg(complaints.first().isEmpty() ? reader.errorString()
-                                                                    : complaints.first())};
+        read = reader.read(&image) && !image.isNull();
         complaint = complaints.first();
     }
-    if (!complaint.isEmpty())
-        return {QImage(), QStringLiteral("a imagem não pôde ser decodificada (%1)").arg(complaint)};
+    // Qt says so when the allocation limit or the memory runs out.
+    if (complaint.contains(QStringLiteral("allocation limit")) ||
+        complaint.contains(QStringLiteral("out of memory")))
+        return {QImage(), overBudget()};
+    if (!read || !complaint.isEmpty())
+        return {QImage(), QStringLiteral("a imagem não pôde ser decodificada (%1)")
+                              .arg(complaint.isEmpty() ? reader.errorString() : complaint)};
     if (qint64(image.width()) * image.height() > maxPixels)
         return {QImage(), tooLarge(image.size(), maxPixels)};
     return {image, QString()};

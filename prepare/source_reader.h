@@ -14,6 +14,9 @@ constexpr qint64 kMaxSourcePixels = 100'000'000;
 // a lower pixel limit lowers it in proportion.
 constexpr int kDecodeAllocationLimitMiB = 512;
 
+// Said of a picture that needs more than the reader may spend on it.
+QString overBudget();
+
 struct SourcePicture {
     QImage image;  // upright (EXIF orientation applied); null on failure
     QString error; // "FILE: what is wrong", in Portuguese as displayctl speaks, when image is null

@@ -133,19 +133,208 @@ def bmp(width, height, pixel):
     return b"BM" + struct.pack("<IHHI", 14 + len(header) + len(body), 0, 0, 14 + len(header)) + header + body
 
 
+class Bits:
+    """Entropy-coded JPEG data: bits from the most significant, a 0 stuffed
+    after each 0xFF byte (ITU-T T.81, F.1.2.3), padded with ones."""
+
+    def __init__(self):
+        self.bits = []
+
+    def put(self, value, count):
+        self.bits += [(value >> (count - 1 - i)) & 1 for i in range(count)]
+
+    def data(self):
+        bits = self.bits + [1] * (-len(self.bits) % 8)
+        out = bytearray()
+        for i in range(0, len(bits), 8):
+            byte = int("".join(map(str, bits[i:i + 8])), 2)
+            out.append(byte)
+            if byte == 0xFF:
+                out.append(0)
+        return bytes(out)
+
+
+def segment(marker, body):
+    return bytes((0xFF, marker)) + struct.pack(">H", len(body) + 2) + body
+
+
+def progressive_jpeg(width, height, scans):
+    """A grey progressive JPEG of one flat colour: each scan is (Ss, Se, Ah, Al)
+    (ITU-T T.81, G.1). Every block's DC difference and every AC band is zero,
+    so a scan costs the decoder a pass over every block and the file almost
+    nothing: one bit a block for DC, 15 bits for 32767 blocks of AC."""
+    blocks = ((width + 7) // 8) * ((height + 7) // 8)
+    out = b"\xff\xd8" + segment(0xDB, b"\0" + b"\1" * 64)
+    out += segment(0xC2, struct.pack(">BHHB", 8, height, width, 1) + b"\1\x11\0")
+    # One code of length 1 in each table: DC category 0, AC EOB14 (a run of
+    # 2^14 blocks plus 14 more bits).
+    out += segment(0xC4, b"\x00" + b"\1" + b"\0" * 15 + b"\x00")
+    out += segment(0xC4, b"\x10" + b"\1" + b"\0" * 15 + b"\xe0")
+    for ss, se, ah, al in scans:
+        out += segment(0xDA, bytes((1, 1, 0x00, ss, se, ah << 4 | al)))
+        bits = Bits()
+        if ss == 0:
+            bits.put(0, blocks)  # the DC code 0, or one refinement bit, a block
+        else:
+            for _ in range((blocks + 32766) // 32767):
+                bits.put(0, 1)
+                bits.put(0x3FFF, 14)
+        out += bits.data()
+    return out + b"\xff\xd9"
+
+
+def encoder_scans(bands):
+    """A progression as an encoder writes one: DC, then each AC band in two
+    halves of precision."""
+    scans = [(0, 0, 0, 1), (0, 0, 1, 0)]
+    scans += [(ss, se, 0, 1) for ss, se in bands] + [(ss, se, 1, 0) for ss, se in bands]
+    return scans
+
+
+def scan_bomb_scans():
+    # DC whole, then every AC coefficient on its own, refined one bit at a
+    # time: 1 + 63 x 14 scans, all of them valid.
+    scans = [(0, 0, 0, 0)]
+    for k in range(1, 64):
+        scans += [(k, k, 0, 13)] + [(k, k, ah, ah - 1) for ah in range(13, 0, -1)]
+    return scans
+
+
+def tiff(width, height, samples, compression, strip):
+    """A little-endian TIFF (TIFF 6.0) of one strip."""
+    entries = [(256, 4, width), (257, 4, height), (258, 3, 8), (259, 3, compression),
+               (262, 3, 2 if samples >= 3 else 1), (273, 4, 0), (277, 3, samples),
+               (278, 4, height), (279, 4, len(strip))]
+    ifd_size = 2 + 12 * len(entries) + 4
+    data_at = 8 + ifd_size
+    ifd = struct.pack("<H", len(entries))
+    for tag, kind, value in entries:
+        value = data_at if tag == 273 else value
+        packed = struct.pack("<HI", value, 0)[:4] if kind == 3 else struct.pack("<I", value)
+        ifd += struct.pack("<HHI", tag, kind, 1) + packed
+    return b"II*\0" + struct.pack("<I", 8) + ifd + b"\0\0\0\0" + strip
+
+
+def xbm(width, height, values):
+    text = "#define x_width %d\n#define x_height %d\nstatic char x_bits[] = {\n" % (width, height)
+    return (text + ",".join("0x%02x" % v for v in values) + "};\n").encode()
+
+
+def rle8_bmp(width, height, cut=None):
+    """A paletted BMP whose rows are run-length coded (BMP RLE8): stripes
+    of runs of 40 pixels, each row closed by an end of line."""
+    body = b""
+    for y in range(height):
+        for x in range(0, width, 40):
+            body += bytes((min(40, width - x), (x // 40 + y) % 4))
+        body += b"\0\0"
+    body += b"\0\1"
+    palette = b"\0\0\xff\0" + b"\0\xff\0\0" + b"\xff\0\0\0" + b"\xff\xff\xff\0"
+    header = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 8, 1, len(body), 2835, 2835, 4, 0)
+    offset = 14 + len(header) + len(palette)
+    data = b"BM" + struct.pack("<IHHI", offset + len(body), 0, 0, offset) + header + palette + body
+    return data if cut is None else data[:cut]
+
+
+def bmp_header_only(width, height):
+    header = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, 0, 2835, 2835, 0, 0)
+    return b"BM" + struct.pack("<IHHI", 54, 0, 0, 54) + header
+
+
+def webp_lossless_header(width, height):
+    # VP8L (WebP lossless bitstream, 3.2): signature, 14 bits each of
+    # width - 1 and height - 1, then a few bytes of nothing.
+    bits = (width - 1) | (height - 1) << 14
+    chunk = b"\x2f" + struct.pack("<I", bits) + b"\0" * 7
+    return b"RIFF" + struct.pack("<I", 4 + 8 + len(chunk)) + b"WEBP" + b"VP8L" + struct.pack("<I", len(chunk)) + chunk
+
+
+def gif_canvas(width, height, frame_width, frame_height):
+    # A two-colour GIF89a whose screen is width x height, with one frame.
+    return (b"GIF89a" + struct.pack("<HH", width, height) + b"\x80\0\0" + b"\0\0\0\xff\xff\xff"
+            + b"," + struct.pack("<HHHH", 0, 0, frame_width, frame_height) + b"\0"
+            + b"\2\2\x44\x01\0" + b";")
+
+
+def red_palette_png(width, height, transparent):
+    """A 1-bit paletted PNG, red on the left; with transparent, the right
+    half is palette entry 1, fully transparent (tRNS)."""
+    row_bytes = (width + 7) // 8
+    half = width // 2
+    row = bytes(0xFF if transparent and x * 8 >= half else 0 for x in range(row_bytes))
+    data = b"\x89PNG\r\n\x1a\n"
+    data += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 1, 3, 0, 0, 0))
+    data += chunk(b"PLTE", b"\xff\0\0\0\0\xff")
+    if transparent:
+        data += chunk(b"tRNS", b"\xff\0")
+    data += chunk(b"IDAT", zlib.compress((b"\0" + row) * height, 9)) + chunk(b"IEND", b"")
+    return data
+
+
+def deep_png(width, height):
+    # 16-bit RGB of one colour, compressed as far as Deflate goes.
+    raw = (b"\0" + b"\x12\x34" * 3 * width) * height
+    return png_raw(width, height, 16, 2, raw)
+
+
+def png_raw(width, height, depth, colour, raw):
+    data = b"\x89PNG\r\n\x1a\n"
+    data += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, depth, colour, 0, 0, 0))
+    return data + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+
+
+def hostile(scale):
+    """The kinds of file that cost a reader more than their size: scan bombs,
+    tiny files of huge declared size, cut ones. scale 1 makes the seeds,
+    larger scales the pictures of docs/performance.md."""
+    side = 2000 * scale
+    bands = [(1, 5), (6, 14), (15, 27), (28, 44), (45, 63)]
+    return {
+        "scan-bomb.jpg": progressive_jpeg(side, side, scan_bomb_scans()),
+        "encoder-100-scans.jpg": progressive_jpeg(side, side * 3 // 4,
+                                                  encoder_scans([(k, k) for k in range(1, 50)])),
+        "encoder-12-scans.jpg": progressive_jpeg(side, side * 3 // 4, encoder_scans(bands)),
+        "claims-81-megapixels.webp": webp_lossless_header(9000, 9000),
+        "claims-64-megapixels.gif": gif_canvas(8000, 8000, 16, 16),
+        "claims-81-megapixels.tif": tiff(9000, 9000, 3, 1, b"\0" * 64),
+        "deflate-beyond-its-bytes.tif": tiff(9000, 9000, 3, 8, zlib.compress(b"\0" * (2_000_000 * scale), 9)),
+        "claims-81-megapixels.xbm": xbm(9000, 9000, [0]),
+        "cut.xbm": xbm(64, 64, [0x55] * 200),
+        "claims-81-megapixels.bmp": bmp_header_only(9000, 9000),
+        "rle-cut-at-2000-bytes.bmp": rle8_bmp(400 * scale, 300 * scale, cut=2000),
+        "rle.bmp": rle8_bmp(40, 30),
+        "sixteen-bit.png": deep_png(342 * scale, 134 * scale),
+        # Large enough that a reader would decode it at a reduced scale.
+        "red-palette.png": red_palette_png(2000 * scale, 1500 * scale, False),
+        "red-palette-transparent.png": red_palette_png(2000 * scale, 1500 * scale, True),
+    }
+
+
 def prepare_reader():
     small = lambda x, y: bytes((x * 40 % 256, y * 60 % 256, 128))
-    return {
+    seeds = {
         "small.png": png(6, 4, 8, 2, rows(6, 4, 3, small)),
         "alpha.png": png(5, 3, 8, 6, rows(5, 3, 4, lambda x, y: small(x, y) + bytes((x * 50,)))),
         "small.bmp": bmp(7, 5, small),
         "tall.ppm": b"P6\n2 9\n255\n" + bytes(range(54)),
         "huge-header.png": png(30000, 30000, 8, 2, b"", cut=33),
         "cut.png": png(6, 4, 8, 2, rows(6, 4, 3, small), cut=50),
+        "claims-100-megapixels.gif": gif_canvas(10000, 9999, 10000, 9999),
+        "canvas-larger-than-its-frame.gif": gif_canvas(10000, 9999, 39, 10000),
     }
+    seeds.update(hostile(1))
+    return seeds
 
 
 def main():
+    if len(sys.argv) == 4 and sys.argv[1] == "--hostile":
+        # tools/make-fuzz-corpus.py --hostile SCALE FOLDER: the hostile kinds
+        # at SCALE times the seeds' size, for measuring.
+        os.makedirs(sys.argv[3], exist_ok=True)
+        for name, data in hostile(int(sys.argv[2])).items():
+            with open(os.path.join(sys.argv[3], name), "wb") as out:
+                out.write(data)
+        return 0
     for target, seeds in (
         ("png_file", png_file()),
         ("png_rows", png_rows()),

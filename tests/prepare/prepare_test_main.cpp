@@ -1,11 +1,76 @@
 // The tests call preparePicture, which decodes in this same program started
-// again as its child.
+// again as its child. With PREPARE_TEST_CHILD set, the child is a decoder
+// gone wrong instead, to show what the confinement and the parent make of it.
 #include "sandbox.h"
 
+#include <QByteArray>
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+std::string outcome(int result)
+{
+    return result >= 0 ? "allowed" : std::strerror(errno);
+}
+
+// A refusal in the child's own words, as the parent reads it.
+int say(const std::string &message)
+{
+    QByteArray out(1, 'R');
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.append(char(message.size() >> shift));
+    out.append(message.data(), qsizetype(message.size()));
+    return write(STDOUT_FILENO, out.constData(), std::size_t(out.size())) == out.size() ? 0 : 1;
+}
+
+int misbehave(const std::string &what)
+{
+    if (what == "crash")
+        std::raise(SIGSEGV);
+    DecodeBudget budget;
+    budget.cpuSeconds = 1;
+    if (!confineDecodeChild(budget))
+        return say("not confined");
+    if (what == "spin") {
+        volatile unsigned long turns = 0;
+        for (;;)
+            turns = turns + 1;
+    }
+    if (what == "sleep")
+        sleep(30);
+    // "escape": everything a decoder taken over would try.
+    const char *target = std::getenv("PREPARE_TEST_TARGET");
+    std::string report = "open=" + outcome(open(target, O_WRONLY | O_CREAT, 0644));
+    report += " append=" + outcome(open(target, O_RDWR | O_APPEND));
+    report += " socket=" + outcome(socket(AF_INET, SOCK_STREAM, 0));
+    report += " unix=" + outcome(socket(AF_UNIX, SOCK_STREAM, 0));
+    const pid_t pid = fork();
+    if (pid == 0)
+        _exit(0);
+    report += " fork=" + outcome(pid);
+    char *const argv[] = {const_cast<char *>("true"), nullptr};
+    report += " exec=" + outcome(execv("/bin/true", argv));
+    report += " read=" + outcome(open("/proc/self/status", O_RDONLY));
+    return say(report);
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc >= 2 && std::strcmp(argv[1], "--decode-child") == 0)
+        if (const char *what = std::getenv("PREPARE_TEST_CHILD"))
+            return misbehave(what);
     if (const auto status = runDecodeChildIfAsked(argc, argv))
         return *status;
     testing::InitGoogleTest(&argc, argv);

@@ -1,2 +1,238 @@
+// The cheap checks on a picture file's bytes, on headers made byte by byte:
+// what each format's header claims, and when the claim can't be true of the
+// bytes that follow.
 #include "source_check.h"
+
+#include <QByteArray>
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+
+namespace {
+
+QByteArray bytes(std::initializer_list<int> values)
+{
+    QByteArray out;
+    for (int v : values)
+        out.append(char(v));
+    return out;
+}
+
+QByteArray le16(int v)
+{
+    return bytes({v & 0xff, (v >> 8) & 0xff});
+}
+QByteArray le32(std::uint32_t v)
+{
+    return le16(int(v & 0xffff)) + le16(int(v >> 16));
+}
+QByteArray be16(int v)
+{
+    return bytes({(v >> 8) & 0xff, v & 0xff});
+}
+QByteArray be32(std::uint32_t v)
+{
+    return be16(int(v >> 16)) + be16(int(v & 0xffff));
+}
+
+QByteArray marker(int code, const QByteArray &body)
+{
+    return bytes({0xff, code}) + be16(int(body.size()) + 2) + body;
+}
+
+// A JPEG of one grey component: SOF (baseline, progressive or arithmetic),
+// then scans, each followed by entropy-coded data.
+QByteArray jpeg(int sof, int width, int height, int scans, const QByteArray &data)
+{
+    QByteArray out = bytes({0xff, 0xd8});
+    out += marker(0xe0, QByteArray("JFIF\0\1\1\0\0\1\0\1\0\0", 14));
+    out += marker(sof, bytes({8}) + be16(height) + be16(width) + bytes({1, 1, 0x11, 0}));
+    for (int i = 0; i < scans; ++i)
+        out += marker(0xda, bytes({1, 1, 0, 0, 63, 0})) + data;
+    return out + bytes({0xff, 0xd9});
+}
+
+QByteArray png(std::uint32_t width, std::uint32_t height, int depth, int colour, int size)
+{
+    QByteArray out("\x89PNG\r\n\x1a\n", 8);
+    out += be32(13) + "IHDR" + be32(width) + be32(height) + bytes({depth, colour, 0, 0, 0}) +
+           be32(0);
+    return out.leftJustified(size, '\0');
+}
+
+QByteArray gif(int width, int height, int size)
+{
+    return (QByteArray("GIF89a") + le16(width) + le16(height)).leftJustified(size, '\0');
+}
+
+QByteArray bmp(int width, int height, int bpp, int compression, const QByteArray &pixels)
+{
+    const QByteArray header = le32(40) + le32(std::uint32_t(width)) + le32(std::uint32_t(height)) +
+                              le16(1) + le16(bpp) + le32(std::uint32_t(compression)) +
+                              le32(std::uint32_t(pixels.size())) + le32(0) + le32(0) + le32(0) +
+                              le32(0);
+    return QByteArray("BM") + le32(std::uint32_t(54 + pixels.size())) + le32(0) + le32(54) +
+           header + pixels;
+}
+
+QByteArray webpLossless(int width, int height, int size)
+{
+    QByteArray chunk = bytes({0x2f}) + le32(std::uint32_t((width - 1) | (height - 1) << 14));
+    QByteArray out = QByteArray("RIFF") + le32(0) + "WEBP" + "VP8L" + le32(0) + chunk;
+    return out.leftJustified(size, '\0');
+}
+
+QByteArray webpLossy(int width, int height, int size)
+{
+    QByteArray frame = bytes({0, 0, 0, 0x9d, 0x01, 0x2a}) + le16(width) + le16(height);
+    return (QByteArray("RIFF") + le32(0) + "WEBP" + "VP8 " + le32(0) + frame)
+        .leftJustified(size, '\0');
+}
+
+// A little-endian TIFF with width, length, 8 bits, samples and compression.
+QByteArray tiff(int width, int height, int samples, int compression, int size)
+{
+    QByteArray out = QByteArray("II*\0", 4) + le32(8) + le16(5);
+    const auto entry = [&out](int tag, int type, std::uint32_t value) {
+        out += le16(tag) + le16(type) + le32(1) + (type == 3 ? le16(int(value)) + le16(0) : le32(value));
+    };
+    entry(256, 4, std::uint32_t(width));
+    entry(257, 4, std::uint32_t(height));
+    entry(258, 3, 8);
+    entry(259, 3, std::uint32_t(compression));
+    entry(277, 3, std::uint32_t(samples));
+    return (out + le32(0)).leftJustified(size, '\0');
+}
+
+QByteArray xbm(int width, int height, int values)
+{
+    QByteArray out = "#define a_width " + QByteArray::number(width) + "\n#define a_height " +
+                     QByteArray::number(height) + "\nstatic char a_bits[] = {";
+    for (int i = 0; i < values; ++i)
+        out += i ? ",0x00" : "0x00";
+    return out + "};\n";
+}
+
+struct Case {
+    const char *name;
+    QByteArray file;
+    const char *format; // nullptr: not a format that is checked
+    int width, height;
+    const char *refusal; // part of the refusal, nullptr when accepted
+};
+
+class SourceCheck : public testing::TestWithParam<Case> {};
+
+TEST_P(SourceCheck, ReadsTheDeclaredSizeAndRefusesWhatCannotBeTrue)
+{
+    const Case &c = GetParam();
+    const DeclaredPicture declared = declaredPicture(c.file);
+    if (c.format) {
+        ASSERT_NE(declared.format, nullptr);
+        EXPECT_EQ(std::string(declared.format), c.format);
+        EXPECT_EQ(declared.size, QSize(c.width, c.height));
+    } else {
+        EXPECT_EQ(declared.format, nullptr);
+    }
+    const QString failure = sourceCheckFailure(c.file);
+    if (c.refusal)
+        EXPECT_TRUE(failure.contains(QString::fromUtf8(c.refusal))) << failure.toStdString();
+    else
+        EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+}
+
+const char kDoesNotFit[] = "que não cabem nos seus";
+const char kIncomplete[] = "o arquivo termina antes dos pixels";
+const char kTooMuchWork[] = "exige mais tempo ou memória do que o permitido";
+
+// Entropy-coded data of n bytes that holds no marker.
+QByteArray entropy(int n)
+{
+    return QByteArray(n, '\x55');
+}
+
+// RLE8 runs for a BMP: count, colour; 0 0 ends a line, 0 1 the picture.
+QByteArray runs(int lines, bool ended)
+{
+    QByteArray out;
+    for (int y = 0; y < lines; ++y)
+        out += bytes({4, 1, 4, 2, 0, 0});
+    return ended ? out + bytes({0, 1}) : out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SourceCheck,
+    testing::Values(
+        Case{"BaselineJpeg", jpeg(0xc0, 640, 480, 1, entropy(600)), "jpeg", 640, 480, nullptr},
+        // 64 blocks a bit: 4000 x 3000 needs at least 23 KiB.
+        Case{"JpegTooSmallForItsBlocks", jpeg(0xc0, 4000, 3000, 1, entropy(2000)), "jpeg", 4000,
+             3000, kDoesNotFit},
+        Case{"ArithmeticJpegHasNoSuchBound", jpeg(0xc9, 4000, 3000, 1, entropy(2000)), "jpeg",
+             4000, 3000, nullptr},
+        Case{"ProgressiveOfTenScans", jpeg(0xc2, 640, 480, 10, entropy(100)), "jpeg", 640, 480,
+             nullptr},
+        Case{"ProgressiveOf64Scans", jpeg(0xc2, 640, 480, 64, entropy(100)), "jpeg", 640, 480,
+             nullptr},
+        Case{"ScanBomb", jpeg(0xc2, 640, 480, 65, entropy(100)), "jpeg", 640, 480,
+             kTooMuchWork},
+        // 40 scans of 25 megapixels: 1000 scan megapixels.
+        Case{"ManyScansOfALargePicture", jpeg(0xc2, 5000, 5000, 40, entropy(60000)), "jpeg",
+             5000, 5000, kTooMuchWork},
+        Case{"Png", png(342, 134, 8, 2, 2000), "png", 342, 134, nullptr},
+        // 8000 x 8000 RGB: 192 MB, at least 186 kB of Deflate.
+        Case{"PngBeyondDeflate", png(8000, 8000, 8, 2, 150000), "png", 8000, 8000, kDoesNotFit},
+        Case{"PngWithinDeflate", png(8000, 8000, 8, 2, 190000), "png", 8000, 8000, nullptr},
+        Case{"SixteenBitPngBeyondDeflate", png(8000, 8000, 16, 6, 381000), "png", 8000, 8000,
+             kDoesNotFit},
+        Case{"PngOverTheLimit", png(30000, 30000, 8, 2, 70), "png", 30000, 30000,
+             "lê-se no máximo 100 megapixels"},
+        Case{"TinyGifOfAHugeCanvas", gif(10000, 8000, 49), "gif", 10000, 8000, kDoesNotFit},
+        Case{"Gif", gif(800, 600, 1000), "gif", 800, 600, nullptr},
+        Case{"Bmp", bmp(4, 2, 24, 0, QByteArray(24, '\0')), "bmp", 4, 2, nullptr},
+        Case{"BmpClaimingMoreThanItHolds", bmp(9000, 9000, 24, 0, {}), "bmp", 9000, 9000,
+             kDoesNotFit},
+        Case{"BmpCutInItsLastRow", bmp(4, 2, 24, 0, QByteArray(20, '\0')), "bmp", 4, 2,
+             kIncomplete},
+        Case{"RleBmp", bmp(8, 3, 8, 1, runs(3, true)), "bmp", 8, 3, nullptr},
+        Case{"RleBmpWithoutItsEnd", bmp(8, 3, 8, 1, runs(3, false)), "bmp", 8, 3, kIncomplete},
+        Case{"RleBmpCutInAnAbsoluteRun", bmp(8, 1, 8, 1, bytes({0, 8, 1, 2, 3})), "bmp", 8, 1,
+             kIncomplete},
+        Case{"TinyLosslessWebp", webpLossless(9000, 9000, 32), "webp", 9000, 9000, kDoesNotFit},
+        Case{"LosslessWebp", webpLossless(1000, 1000, 4000), "webp", 1000, 1000, nullptr},
+        Case{"TinyLossyWebp", webpLossy(9000, 9000, 40), "webp", 9000, 9000, kDoesNotFit},
+        Case{"LossyWebp", webpLossy(1920, 1080, 30000), "webp", 1920, 1080, nullptr},
+        Case{"UncompressedTiff", tiff(100, 100, 3, 1, 30100), "tiff", 100, 100, nullptr},
+        Case{"UncompressedTiffTooShort", tiff(9000, 9000, 3, 1, 200), "tiff", 9000, 9000,
+             kDoesNotFit},
+        Case{"DeflateTiffBeyondDeflate", tiff(10000, 10000, 4, 8, 97000), "tiff", 10000, 10000,
+             kDoesNotFit},
+        Case{"JpegTiffHasNoSuchBound", tiff(4000, 3000, 3, 7, 9000), "tiff", 4000, 3000,
+             nullptr},
+        Case{"Xbm", xbm(16, 2, 4), "xbm", 16, 2, nullptr},
+        Case{"XbmOfOneValueClaimingTenThousandSquared", xbm(10000, 10000, 1), "xbm", 10000,
+             10000, kDoesNotFit},
+        Case{"XbmOverTheLimit", xbm(10001, 10000, 1), "xbm", 10001, 10000,
+             "lê-se no máximo 100 megapixels"},
+        Case{"XbmOfOneValueClaiming81Megapixels", xbm(9000, 9000, 1), "xbm", 9000, 9000,
+             kDoesNotFit},
+        Case{"CutXbm", xbm(64, 64, 300), "xbm", 64, 64, kIncomplete},
+        Case{"NotAPicture", QByteArray("hello\n"), nullptr, 0, 0, nullptr},
+        Case{"Ppm", QByteArray("P6\n2 2\n255\n") + QByteArray(12, '\0'), nullptr, 0, 0,
+             nullptr}),
+    [](const testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
+
+TEST(JpegScans, AreCountedPastTheirEntropyCodedData)
+{
+    // Bytes of the entropy-coded data that look like markers but are not
+    // (stuffed 0xFF 0x00, restart markers, fill bytes) are not scans.
+    const QByteArray data = bytes({0x12, 0xff, 0x00, 0x34, 0xff, 0xd3, 0x56, 0xff, 0xff});
+    EXPECT_EQ(jpegScanCount(jpeg(0xc2, 64, 64, 7, data)), 7);
+    EXPECT_EQ(jpegScanCount(jpeg(0xc2, 64, 64, 0, {})), 0);
+    EXPECT_EQ(jpegScanCount(QByteArray("\x89PNG")), -1);
+    // A file cut inside a scan still counts that scan, and nothing breaks.
+    EXPECT_EQ(jpegScanCount(jpeg(0xc2, 64, 64, 3, data).chopped(4)), 3);
+}
+
+} // namespace

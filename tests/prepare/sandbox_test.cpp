@@ -1,0 +1,166 @@
+// Untrusted pictures decoded in the confined child: the kinds of file that
+// cost a reader far more than their size (the fuzz target's seeds, made by
+// tools/make-fuzz-corpus.py) are refused with the right message or
+// prepared, and a child that misbehaves is refused, never followed.
+#include "prepare.h"
+#include "sandbox.h"
+#include "temp_dir.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cctype>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+QString seed(const char *name)
+{
+    return QStringLiteral(PREPARE_READER_CORPUS "/") + QString::fromUtf8(name);
+}
+
+const char kDoesNotFit[] = "que não cabem nos seus";
+const char kIncomplete[] = "o arquivo termina antes dos pixels";
+const char kOverBudget[] = "a imagem exige mais tempo ou memória do que o permitido";
+
+struct HostileFile {
+    const char *name;
+    const char *refusal; // nullptr: prepared
+};
+
+class HostileFiles : public testing::TestWithParam<HostileFile> {};
+
+TEST_P(HostileFiles, AreRefusedWithTheirReasonOrPrepared)
+{
+    const QString path = seed(GetParam().name);
+    ASSERT_TRUE(QFile::exists(path)) << "run tools/make-fuzz-corpus.py";
+    const PreparedPicture prepared = preparePicture(path, {});
+    if (GetParam().refusal) {
+        EXPECT_TRUE(prepared.error.startsWith(path + QStringLiteral(": ")))
+            << prepared.error.toStdString();
+        EXPECT_TRUE(prepared.error.contains(QString::fromUtf8(GetParam().refusal)))
+            << prepared.error.toStdString();
+    } else {
+        EXPECT_TRUE(prepared.error.isEmpty()) << prepared.error.toStdString();
+        EXPECT_EQ(prepared.fitted.width, 342);
+        EXPECT_EQ(prepared.fitted.height, 134);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Seeds, HostileFiles,
+    testing::Values(HostileFile{"scan-bomb.jpg", kOverBudget},
+                    HostileFile{"encoder-100-scans.jpg", kOverBudget},
+                    HostileFile{"encoder-12-scans.jpg", nullptr},
+                    HostileFile{"claims-81-megapixels.webp", kDoesNotFit},
+                    HostileFile{"claims-64-megapixels.gif", kDoesNotFit},
+                    HostileFile{"claims-100-megapixels.gif", kDoesNotFit},
+                    HostileFile{"canvas-larger-than-its-frame.gif", kDoesNotFit},
+                    HostileFile{"claims-81-megapixels.tif", kDoesNotFit},
+                    HostileFile{"deflate-beyond-its-bytes.tif", kDoesNotFit},
+                    HostileFile{"claims-81-megapixels.xbm", kDoesNotFit},
+                    HostileFile{"cut.xbm", kIncomplete},
+                    HostileFile{"claims-81-megapixels.bmp", kDoesNotFit},
+                    HostileFile{"rle-cut-at-2000-bytes.bmp", kIncomplete},
+                    HostileFile{"rle.bmp", nullptr},
+                    HostileFile{"huge-header.png", "lê-se no máximo 100 megapixels"},
+                    HostileFile{"cut.png", "não pôde ser decodificada"},
+                    HostileFile{"sixteen-bit.png", nullptr},
+                    HostileFile{"red-palette.png", nullptr},
+                    HostileFile{"small.png", nullptr},
+                    HostileFile{"tall.ppm", nullptr}),
+    [](const testing::TestParamInfo<HostileFile> &info) {
+        std::string name;
+        for (const char *c = info.param.name; *c; ++c)
+            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+        return name;
+    });
+
+std::array<int, 3> at(const RgbImage &picture, int x, int y)
+{
+    const std::uint8_t *p = picture.at(x, y);
+    return {p[0], p[1], p[2]};
+}
+
+// Qt's PNG reader drops the palette when it decodes at a reduced scale, which
+// made this picture grey; and its transparent half black, not the background.
+TEST(RedPalette, ALargeOneBitPalettedPictureStaysRedOnTheBackground)
+{
+    PrepareOptions options;
+    const PreparedPicture solid = preparePicture(seed("red-palette.png"), options);
+    ASSERT_TRUE(solid.error.isEmpty()) << solid.error.toStdString();
+    for (std::size_t i = 0; i < solid.fitted.pixelCount(); ++i)
+        ASSERT_EQ(at(solid.fitted, int(i % 342), int(i / 342)), (std::array<int, 3>{255, 0, 0}));
+
+    options.fit = FitMode::Contain;
+    options.background = QColor(0, 255, 0);
+    const PreparedPicture half = preparePicture(seed("red-palette-transparent.png"), options);
+    ASSERT_TRUE(half.error.isEmpty()) << half.error.toStdString();
+    EXPECT_EQ(at(half.fitted, 130, 67), (std::array<int, 3>{255, 0, 0}));
+    EXPECT_EQ(at(half.fitted, 212, 67), (std::array<int, 3>{0, 255, 0}));
+    EXPECT_EQ(at(half.fitted, 5, 67), (std::array<int, 3>{0, 255, 0})); // the border
+}
+
+// The test program's child misbehaves as PREPARE_TEST_CHILD says.
+class MisbehavingChild : public testing::Test {
+protected:
+    FittedSource run(const char *what, DecodeBudget budget = {})
+    {
+        setenv("PREPARE_TEST_CHILD", what, 1);
+        const FittedSource result =
+            readAndFitIsolated(seed("small.png"), {QSize(342, 134), FitMode::Cover, Qt::black},
+                               budget);
+        unsetenv("PREPARE_TEST_CHILD");
+        return result;
+    }
+    TempDir m_dir;
+};
+
+TEST_F(MisbehavingChild, CannotWriteConnectForkOrExecButReads)
+{
+    const std::string target = m_dir.file("written");
+    setenv("PREPARE_TEST_TARGET", target.c_str(), 1);
+    const FittedSource result = run("escape");
+    unsetenv("PREPARE_TEST_TARGET");
+    const std::string said = result.error.toStdString();
+    EXPECT_TRUE(result.fitted.pixels.empty());
+    EXPECT_NE(said.find("open=Permission denied"), std::string::npos) << said;
+    EXPECT_NE(said.find("append=Permission denied"), std::string::npos) << said;
+    EXPECT_NE(said.find("socket=Operation not permitted"), std::string::npos) << said;
+    EXPECT_NE(said.find("unix=Operation not permitted"), std::string::npos) << said;
+    EXPECT_NE(said.find("fork=Operation not permitted"), std::string::npos) << said;
+    EXPECT_NE(said.find("exec=Operation not permitted"), std::string::npos) << said;
+    EXPECT_NE(said.find("read=allowed"), std::string::npos) << said;
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(target)));
+}
+
+TEST_F(MisbehavingChild, OutOfCpuTimeIsOverBudget)
+{
+    const FittedSource result = run("spin");
+    EXPECT_TRUE(result.fitted.pixels.empty());
+    EXPECT_TRUE(result.error.endsWith(QString::fromUtf8(kOverBudget)))
+        << result.error.toStdString();
+}
+
+TEST_F(MisbehavingChild, PastTheWallClockIsStoppedAndOverBudget)
+{
+    DecodeBudget budget;
+    budget.wallSeconds = 1;
+    const FittedSource result = run("sleep", budget);
+    EXPECT_TRUE(result.fitted.pixels.empty());
+    EXPECT_TRUE(result.error.endsWith(QString::fromUtf8(kOverBudget)))
+        << result.error.toStdString();
+}
+
+TEST_F(MisbehavingChild, ACrashIsARefusalNamingTheFile)
+{
+    const FittedSource result = run("crash");
+    EXPECT_TRUE(result.fitted.pixels.empty());
+    EXPECT_TRUE(result.error.startsWith(seed("small.png") + QStringLiteral(": o leitor de "
+                                                                           "imagens falhou")))
+        << result.error.toStdString();
+}
+
+} // namespace
