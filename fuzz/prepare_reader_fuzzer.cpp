@@ -1,24 +1,24 @@
-// Any file handed to displayctl prepare: Qt's image plugins either decode it
-// upright and within bounds, or it is refused with a message naming the file,
-// and a decoded one fits the frame.
-#include "fit.h"
+// Any file handed to displayctl prepare, at full size: the cheap checks on
+// its bytes, Qt's image plugins and the fit, as the confined child runs them
+// (decodeAndFit), with the program's own pixel and allocation limits. Either
+// the picture is refused with a reason, or it comes out fitted to the frame.
+//
+// The child's budget (DecodeBudget: 5 s of CPU, 1 GiB of address space) is
+// the fuzzer's too, doubled for the sanitizers' overhead: tools/fuzz.sh runs
+// every target with -timeout=10 and -rss_limit_mb=2048, so an input that
+// would run the child out of its budget is a finding (a timeout or an
+// out-of-memory), where the program would only refuse it.
 #include "fuzz_check.h"
-#include "scratch_file.h"
-#include "source_reader.h"
+#include "sandbox.h"
 
-#include <QColor>
+#include <QByteArray>
 #include <QCoreApplication>
-#include <QString>
 
 #include <cstdint>
 
 namespace {
 
 const QSize kFrame(342, 134);
-// A 40-byte GIF or XBM may claim 100 megapixels, which costs seconds to decode
-// and fit by design (25 s under the sanitizers), not by fault. Below this the
-// same code paths run, and each input stays far inside the fuzzer's timeout.
-constexpr qint64 kFuzzMaxPixels = 4'000'000;
 
 } // namespace
 
@@ -31,17 +31,16 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const QString path = QString::fromStdString(writeScratchFile(data, size));
-    const SourcePicture source = readSourcePicture(path, kFrame, FitMode::Cover, kFuzzMaxPixels);
-    if (source.image.isNull()) {
-        FUZZ_CHECK(!source.error.isEmpty());
-        FUZZ_CHECK(source.error.contains(path));
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data),
+                                                     qsizetype(size));
+    const FittedSource result =
+        decodeAndFit(bytes, QByteArray(), {kFrame, FitMode::Contain, QColor(0, 0, 0)});
+    if (result.fitted.pixels.empty()) {
+        FUZZ_CHECK(!result.error.isEmpty());
         return 0;
     }
-    FUZZ_CHECK(source.error.isEmpty());
-    FUZZ_CHECK(qint64(source.image.width()) * source.image.height() <= kFuzzMaxPixels);
-    const RgbImage fitted = fitPicture(source.image, kFrame, FitMode::Contain, QColor(0, 0, 0));
-    FUZZ_CHECK(fitted.width == kFrame.width() && fitted.height == kFrame.height());
-    FUZZ_CHECK(fitted.pixels.size() == fitted.pixelCount() * 3);
+    FUZZ_CHECK(result.error.isEmpty());
+    FUZZ_CHECK(result.fitted.width == kFrame.width() && result.fitted.height == kFrame.height());
+    FUZZ_CHECK(result.fitted.pixels.size() == result.fitted.pixelCount() * 3);
     return 0;
 }

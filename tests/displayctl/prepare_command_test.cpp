@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
                              "30000 x 30000 pixels"},
                     BadInput{"CanvasBeyondItsHeader",
                              [](const QString &p) { writeBytes(p, gifWithAHugeCanvas()); },
-                             "não pôde ser decodificada"},
+                             "20000 x 10000 pixels"},
                     BadInput{"ZeroSize",
                              [](const QString &p) { writeBytes(p, png_fixture::headerOnly(0, 0)); },
                              "não tem pixels"},
