@@ -22,7 +22,9 @@
 struct DecodeBudget {
     int cpuSeconds = 5;
     qint64 addressSpaceMiB = 1024;
-    int wallSeconds = 15; // a child that sleeps or waits is stopped too
+    // A child that sleeps or waits is stopped too; far above the CPU time,
+    // since on a busy machine the CPU time takes several times as long.
+    int wallSeconds = 60;
 };
 
 struct FitRequest {

@@ -306,6 +306,12 @@ QString sourceCheckFailure(QByteArrayView b)
                            size.height();
         if (samples > 0 && raw > qint64(bytes) * 1032)
             return doesNotFit(size, bytes);
+        // Qt decodes 16 bits a sample into 8 bytes a pixel, then converts:
+        // twice the time and memory of an 8-bit picture of the same size.
+        if (depth == 16 && pixels * 8 > kMax16BitPngBytes)
+            return overBudget() + QStringLiteral(" (um PNG de 16 bits de %1 x %2 pixels)")
+                                      .arg(size.width())
+                                      .arg(size.height());
         return {};
     }
     if (format == "gif") {

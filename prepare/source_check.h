@@ -17,6 +17,10 @@ constexpr int kMaxJpegScans = 64;
 // (10 to 12 scans) fit, a few hundred scans over a large picture do not.
 constexpr qint64 kMaxJpegScanMegapixels = 800;
 
+// A 16-bit PNG is decoded into 8 bytes a pixel; at most this many, 32
+// megapixels.
+constexpr qint64 kMax16BitPngBytes = qint64(256) << 20;
+
 // The number of scans (SOS markers, ITU-T T.81, B.2.3) of a JPEG, or -1 when
 // the bytes are not a JPEG's marker structure up to its first scan.
 int jpegScanCount(QByteArrayView file);

@@ -310,6 +310,12 @@ def hostile(scale):
     }
 
 
+def hostile_large():
+    """Pictures whose size their bytes can carry, only for measuring: a
+    16-bit PNG of 48 megapixels at Deflate's best, 280 kB."""
+    return {"sixteen-bit-48-megapixels.png": deep_png(8000, 6000)}
+
+
 def prepare_reader():
     small = lambda x, y: bytes((x * 40 % 256, y * 60 % 256, 128))
     seeds = {
@@ -331,7 +337,10 @@ def main():
         # tools/make-fuzz-corpus.py --hostile SCALE FOLDER: the hostile kinds
         # at SCALE times the seeds' size, for measuring.
         os.makedirs(sys.argv[3], exist_ok=True)
-        for name, data in hostile(int(sys.argv[2])).items():
+        seeds = hostile(int(sys.argv[2]))
+        if int(sys.argv[2]) > 1:
+            seeds.update(hostile_large())
+        for name, data in seeds.items():
             with open(os.path.join(sys.argv[3], name), "wb") as out:
                 out.write(data)
         return 0
