@@ -113,7 +113,9 @@ SourcePicture readSourceBytes(const QByteArray &bytes, const QByteArray &formatH
     if (qint64(stored.width()) * stored.height() > maxPixels)
         return {QImage(), tooLarge(stored, maxPixels)};
 
-    if (reader.format() == "jpeg" && reader.supportsOption(QImageIOHandler::ScaledSize)) {
+    // The format is the name it was found by: "jpg" from a file's suffix.
+    const bool jpeg = reader.format() == "jpeg" || reader.format() == "jpg";
+    if (jpeg && reader.supportsOption(QImageIOHandler::ScaledSize)) {
         const bool turned =
             reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
         const QSize upright = turned ? stored.transposed() : stored;

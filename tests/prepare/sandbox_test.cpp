@@ -4,7 +4,11 @@
 // prepared, and a child that misbehaves is refused, never followed.
 #include "prepare.h"
 #include "sandbox.h"
+#include "source_reader.h"
 #include "temp_dir.h"
+
+#include <QBuffer>
+#include <QImage>
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -161,6 +165,38 @@ TEST_F(MisbehavingChild, ACrashIsARefusalNamingTheFile)
     EXPECT_TRUE(result.error.startsWith(seed("small.png") + QStringLiteral(": o leitor de "
                                                                            "imagens falhou")))
         << result.error.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+QByteArray encoded(const char *format)
+{
+    QImage image(2400, 1800, QImage::Format_RGB32);
+    image.fill(QColor(200, 30, 60));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, format));
+    return bytes;
+}
+
+// Only a JPEG is decoded at a reduced scale (inside its DCT, exact), found by
+// its content or by any name of its suffix; a PNG never is.
+TEST(ScaledReading, OnlyForJpegWhateverTheSuffixSays)
+{
+    const QByteArray jpeg = encoded("jpg"), png = encoded("png");
+    for (const char *hint : {"", "jpg", "jpeg"}) {
+        const SourcePicture read = readSourceBytes(jpeg, hint, QSize(342, 134), FitMode::Cover);
+        ASSERT_FALSE(read.image.isNull()) << hint;
+        EXPECT_LT(read.image.width(), 2400) << hint;
+    }
+    for (const char *hint : {"", "png"}) {
+        const SourcePicture read = readSourceBytes(png, hint, QSize(342, 134), FitMode::Cover);
+        ASSERT_FALSE(read.image.isNull()) << hint;
+        EXPECT_EQ(read.image.size(), QSize(2400, 1800)) << hint;
+    }
 }
 
 } // namespace
