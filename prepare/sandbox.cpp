@@ -492,5 +492,7 @@ std::optional<int> runDecodeChildIfAsked(int argc, char **argv)
     request.mode = *mode;
     request.background = QColor::fromRgb(rgb);
     const QByteArray hint = argv[2] == QByteArrayView("-") ? QByteArray() : QByteArray(argv[2]);
-    return decodeChild(hint, request, budget);
+    // Straight out, without the exit handlers: the confinement forbids what
+    // some of them do (LeakSanitizer's check stops the process with ptrace).
+    _exit(decodeChild(hint, request, budget));
 }

@@ -56,6 +56,7 @@ FittedSource readAndFitIsolated(const QString &path, const FitRequest &request,
 // nothing.
 bool confineDecodeChild(const DecodeBudget &budget);
 
-// When argv asks for the decoding child, runs it and gives its exit status;
-// otherwise nothing, and main goes on.
+// When argv asks for the decoding child, runs it and ends the process (a
+// malformed request gives exit status 2 back to main); otherwise nothing,
+// and main goes on.
 std::optional<int> runDecodeChildIfAsked(int argc, char **argv);

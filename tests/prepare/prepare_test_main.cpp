@@ -70,7 +70,7 @@ int main(int argc, char **argv)
 {
     if (argc >= 2 && std::strcmp(argv[1], "--decode-child") == 0)
         if (const char *what = std::getenv("PREPARE_TEST_CHILD"))
-            return misbehave(what);
+            _exit(misbehave(what)); // no exit handlers, as the real child
     if (const auto status = runDecodeChildIfAsked(argc, argv))
         return *status;
     testing::InitGoogleTest(&argc, argv);
