@@ -213,7 +213,15 @@ bool installSeccompFilter(int resultFd)
     stmt(BPF_RET | BPF_K, deny(EACCES));
     stmt(BPF_RET | BPF_K, allow);
 #endif
-    // write and writev: the result pipe and stderr only.
+    // write and writev: the result pipe and stderr only. AddressSanitizer
+    // probes memory by writing it into a pipe of its own, so a sanitized
+    // child writes to any descriptor it has (still none opened for writing).
+#ifdef SANDBOX_ASAN
+    for (const int nr : {int(SYS_write), int(SYS_writev)}) {
+        jump(BPF_JMP | BPF_JEQ | BPF_K, std::uint32_t(nr), 0, 1);
+        stmt(BPF_RET | BPF_K, allow);
+    }
+#endif
     for (const int nr : {int(SYS_write), int(SYS_writev)}) {
         jump(BPF_JMP | BPF_JEQ | BPF_K, std::uint32_t(nr), 0, 5);
         stmt(BPF_LD | BPF_W | BPF_ABS, argAt(0));
