@@ -10,7 +10,7 @@ BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 RUN_PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-serialport-dev qt6-qpa-plugins qt6-translations-l10n
-    libmodbus-dev libpng-dev zlib1g-dev
+    libmodbus-dev libpng-dev zlib1g-dev gettext
     libimagequant-dev qt6-image-formats-plugins
     fonts-liberation2
 )
@@ -20,7 +20,7 @@ TEST_PACKAGES=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     socat xvfb xauth x11-apps netpbm
     desktop-file-utils appstream librsvg2-bin bash-completion
-    dpkg-dev file lintian
+    dpkg-dev file lintian locales
 )
 
 # What the fuzz targets need: clang with libFuzzer and the sanitizers' runtime.
