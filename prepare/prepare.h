@@ -8,8 +8,7 @@
 #include <QString>
 
 struct PrepareOptions {
-    FitMode fit = FitMode::Cover;
-    QColor background = Qt::black; // the device's panel
+    FitRequest fit; // its background is the device's panel, black, unless told
     bool dither = true;
 };
 
@@ -19,10 +18,15 @@ constexpr float kDitheringLevel = 0.2f;
 
 struct PreparedPicture {
     QString error;              // empty on success
+    bool usageError = false;    // the error is in the options (a --crop outside the picture)
+    FitPlan plan;               // how the picture was fitted
     RgbImage fitted;            // the input fitted to the frame, before colours are reduced
     IndexedImage image;         // at most 256 colours, each with its own device key
     bool passedThrough = false; // the fitted input already was such a picture
     Difference difference;      // of image against fitted
+    // Of image against the same window of the source averaged in stored
+    // values: a reference that no choice of the fit can flatter.
+    Difference independent;
 };
 
 // At most 256 colours for a fitted picture such that no two share the

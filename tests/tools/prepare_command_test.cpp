@@ -273,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, PrepareUsage,
     testing::Values(
         UsageCase{"NoFiles", {}, "faltam argumentos"},
-        UsageCase{"BadFit", {"a", "b", "--fit", "zoom"}, "--fit é cover, contain ou stretch"},
+        UsageCase{"BadFit", {"a", "b", "--fit", "zoom"}, "--fit é auto, cover, contain ou stretch"},
         UsageCase{"FitWithoutValue", {"a", "b", "--fit"}, "falta o valor depois de '--fit'"},
         UsageCase{"BadBackground", {"a", "b", "--background", "red"}, "seis dígitos hexadecimais"},
         UsageCase{"UnknownOption", {"a", "b", "--fast"}, "opção desconhecida"}),

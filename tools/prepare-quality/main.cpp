@@ -9,6 +9,9 @@
 //       "FILE_PER_PIXEL FILE_BLURRED DEVICE_PER_PIXEL DEVICE_BLURRED COLOURS".
 //   prepare-quality device PICTURE.png SHOWN.png
 //       What the device shows for PICTURE, as an RGB PNG.
+//   prepare-quality traits IN
+//       What fit auto sees in IN: "TRANSPARENT_BORDER DOMINANT_SHARE
+//       FLAT_SHARE TWO_TONE GRAPHIC WIDTH HEIGHT".
 //   prepare-quality reduce FITTED.png OUT.png LEVEL
 //       What displayctl prepare makes of FITTED with the dithering level
 //       LEVEL (0 to 1), to measure other levels than the chosen one.
@@ -90,6 +93,22 @@ int fit(const QStringList &args)
     return qimageOf(fitPicture(source.image, frame, mode, Qt::black)).save(args[1], "png") ? 0 : 1;
 }
 
+// What the automatic choices see in a picture, on one line:
+// "TRANSPARENT_BORDER DOMINANT_SHARE FLAT_SHARE TWO_TONE GRAPHIC WIDTH HEIGHT".
+int traits(const QStringList &args)
+{
+    const SourcePicture source = readSourcePicture(
+        args[0], QSize(protocol::kImageWidth, protocol::kImageHeight), FitMode::Auto);
+    if (source.image.isNull()) {
+        std::fprintf(stderr, "prepare-quality: %s\n", qPrintable(source.error));
+        return 1;
+    }
+    const PictureTraits t = pictureTraits(source.image);
+    std::printf("%d %.3f %.3f %d %d %d %d\n", int(t.transparentBorder), t.dominantShare, t.flatShare,
+                int(t.twoTone), int(t.graphic()), source.fullSize.width(), source.fullSize.height());
+    return 0;
+}
+
 int compare(const QStringList &args)
 {
     const QImage reference(args[0]), picture(args[1]);
@@ -140,6 +159,8 @@ int main(int argc, char **argv)
         return fit(args.mid(1));
     if (args.size() == 3 && args[0] == QStringLiteral("compare"))
         return compare(args.mid(1));
+    if (args.size() == 2 && args[0] == QStringLiteral("traits"))
+        return traits(args.mid(1));
     if (args.size() == 3 && args[0] == QStringLiteral("device"))
         return device(args.mid(1));
     if (args.size() == 4 && args[0] == QStringLiteral("reduce"))
@@ -147,7 +168,8 @@ int main(int argc, char **argv)
     std::fputs("usage: prepare-quality fit IN FITTED.png [cover|contain|stretch]\n"
                "       prepare-quality reduce FITTED.png OUT.png LEVEL\n"
                "       prepare-quality compare FITTED.png PICTURE.png\n"
-               "       prepare-quality device PICTURE.png SHOWN.png\n",
+               "       prepare-quality device PICTURE.png SHOWN.png\n"
+               "       prepare-quality traits IN\n",
                stderr);
     return 2;
 }
