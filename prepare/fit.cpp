@@ -160,7 +160,8 @@ float importanceAt(const QImage &image, int x, int y, int step)
     const float cb = 128 - 0.168736f * r - 0.331264f * g + 0.5f * b;
     const float cr = 128 + 0.5f * r - 0.418688f * g - 0.081312f * b;
     const bool skin = cb >= 77 && cb <= 127 && cr >= 133 && cr <= 173 && hi > 60;
-    return alpha * (detail + 0.5f * saturation + (skin ? 0.8f : 0.0f));
+    // Only strong colour counts: a tinted sky or wall is no subject.
+    return alpha * (detail + std::max(0.0f, saturation - 0.4f) + (skin ? 0.8f : 0.0f));
 }
 
 // Where along an axis of `length` source pixels a window of `size` starts
