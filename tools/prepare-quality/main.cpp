@@ -1,7 +1,12 @@
 // prepare-quality: the figures of docs/performance.md for a picture made for
 // the device by any tool.
-//   prepare-quality fit IN FITTED.png [cover|contain|stretch]
-//       IN fitted to 342 x 134 as displayctl prepare fits it, as an RGB PNG.
+//   prepare-quality fit IN FITTED.png [MODE [RESAMPLE [INDEPENDENT.png]]]
+//       IN fitted to 342 x 134 as displayctl prepare fits it (--fit MODE,
+//       --resample RESAMPLE, both auto unless given), as an RGB PNG; with
+//       INDEPENDENT.png also the same window averaged in stored values.
+//   prepare-quality lines
+//       The contrast a thin dark line keeps when shrunk 3 times, for each
+//       resampling.
 //   prepare-quality compare FITTED.png PICTURE.png
 //       Mean CIEDE2000 of PICTURE against FITTED, per pixel and blurred, in
 //       its own file and on the device (PICTURE through the window's decoder
@@ -16,6 +21,7 @@
 //       What displayctl prepare makes of FITTED with the dithering level
 //       LEVEL (0 to 1), to measure other levels than the chosen one.
 #include "fit.h"
+#include "fitted_source.h"
 #include "image_generator.h"
 #include "png_output.h"
 #include "prepare.h"
@@ -79,18 +85,64 @@ std::size_t colourCount(const RgbImage &picture)
 
 int fit(const QStringList &args)
 {
-    FitMode mode = FitMode::Cover;
-    if (args.size() > 2 && args[2] == QStringLiteral("contain"))
-        mode = FitMode::Contain;
-    else if (args.size() > 2 && args[2] == QStringLiteral("stretch"))
-        mode = FitMode::Stretch;
+    FitRequest request;
+    const QString mode = args.value(2, QStringLiteral("auto"));
+    request.mode = mode == QStringLiteral("cover")     ? FitMode::Cover
+                   : mode == QStringLiteral("contain") ? FitMode::Contain
+                   : mode == QStringLiteral("stretch") ? FitMode::Stretch
+                                                       : FitMode::Auto;
+    const QString resample = args.value(3, QStringLiteral("auto"));
+    request.resample = resample == QStringLiteral("linear")     ? Resample::Linear
+                       : resample == QStringLiteral("srgb")     ? Resample::Stored
+                       : resample == QStringLiteral("mitchell") ? Resample::Mitchell
+                                                                : Resample::Auto;
     const QSize frame(protocol::kImageWidth, protocol::kImageHeight);
-    const SourcePicture source = readSourcePicture(args[0], frame, mode);
-    if (source.image.isNull()) {
+    const FittedSource source = readFitted(args[0], frame, request);
+    if (!source.error.isEmpty()) {
         std::fprintf(stderr, "prepare-quality: %s\n", qPrintable(source.error));
         return 1;
     }
-    return qimageOf(fitPicture(source.image, frame, mode, Qt::black)).save(args[1], "png") ? 0 : 1;
+    if (args.size() > 4 && !qimageOf(source.independent).save(args[4], "png"))
+        return 1;
+    return qimageOf(source.fitted).save(args[1], "png") ? 0 : 1;
+}
+
+// A dark line (0) of 1 to 3 pixels on a light background (255), across a
+// picture shrunk 3 times, at each of the 3 phases against the output grid:
+// the contrast left (255 less the darkest output pixel) by each resampling,
+// and its share of what averaging the stored values leaves.
+int lines()
+{
+    const QSize frame(protocol::kImageWidth, protocol::kImageHeight);
+    const struct {
+        const char *name;
+        Resample resample;
+    } methods[] = {{"srgb", Resample::Stored},
+                   {"linear", Resample::Linear},
+                   {"mitchell", Resample::Mitchell}};
+    std::printf("width phase  srgb  linear (share)  mitchell (share)\n");
+    for (int width = 1; width <= 3; ++width)
+        for (int phase = 0; phase < 3; ++phase) {
+            QImage source(frame.width() * 3, frame.height() * 3, QImage::Format_RGB32);
+            source.fill(qRgb(255, 255, 255));
+            const int x0 = 3 * 100 + phase;
+            for (int y = 0; y < source.height(); ++y)
+                for (int x = x0; x < x0 + width; ++x)
+                    source.setPixel(x, y, qRgb(0, 0, 0));
+            int contrast[3];
+            for (int m = 0; m < 3; ++m) {
+                const RgbImage out = fitWindow(source, QRectF(source.rect()), QRect(QPoint(0, 0), frame),
+                                               frame, Qt::white, methods[m].resample);
+                int darkest = 255;
+                for (int x = 90; x < 115; ++x)
+                    darkest = std::min<int>(darkest, out.at(x, 67)[1]);
+                contrast[m] = 255 - darkest;
+            }
+            std::printf("%5d %5d  %4d  %6d (%3.0f %%)  %8d (%3.0f %%)\n", width, phase, contrast[0],
+                        contrast[1], 100.0 * contrast[1] / contrast[0], contrast[2],
+                        100.0 * contrast[2] / contrast[0]);
+        }
+    return 0;
 }
 
 // What the automatic choices see in a picture, on one line:
@@ -155,6 +207,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
+    if (args.size() == 1 && args[0] == QStringLiteral("lines"))
+        return lines();
     if (args.size() >= 3 && args[0] == QStringLiteral("fit"))
         return fit(args.mid(1));
     if (args.size() == 3 && args[0] == QStringLiteral("compare"))
@@ -165,7 +219,9 @@ int main(int argc, char **argv)
         return device(args.mid(1));
     if (args.size() == 4 && args[0] == QStringLiteral("reduce"))
         return reduce(args.mid(1));
-    std::fputs("usage: prepare-quality fit IN FITTED.png [cover|contain|stretch]\n"
+    std::fputs("usage: prepare-quality fit IN FITTED.png [auto|cover|contain|stretch "
+               "[auto|linear|srgb|mitchell [INDEPENDENT.png]]]\n"
+               "       prepare-quality lines\n"
                "       prepare-quality reduce FITTED.png OUT.png LEVEL\n"
                "       prepare-quality compare FITTED.png PICTURE.png\n"
                "       prepare-quality device PICTURE.png SHOWN.png\n"
