@@ -5,7 +5,8 @@
 #include "protocol.h"
 #include "quantize.h"
 
-IndexedImage reduceForDevice(const RgbImage &fitted, float ditheringLevel, bool *passedThrough)
+IndexedImage reduceForDevice(const RgbImage &fitted, float ditheringLevel, bool *passedThrough,
+                             float smoothLevel)
 {
     if (const auto colours = exactColours(fitted); colours && keysDistinct(*colours)) {
         if (passedThrough)
@@ -17,7 +18,7 @@ IndexedImage reduceForDevice(const RgbImage &fitted, float ditheringLevel, bool 
     std::vector<Rgb8> palette = quantizePalette(fitted);
     if (palette.empty())
         return {};
-    return remap(fitted, separateKeys(palette), ditheringLevel);
+    return remap(fitted, separateKeys(palette), ditheringLevel, smoothLevel);
 }
 
 PreparedPicture preparePicture(const QString &path, const PrepareOptions &options)

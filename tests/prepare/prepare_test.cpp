@@ -10,6 +10,8 @@
 #include "temp_dir.h"
 
 #include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 #include <random>
@@ -193,6 +195,61 @@ TEST_F(PrepareFiles, AFileTheDeviceAlreadyShowsIsWrittenWithTheSamePixels)
     ASSERT_TRUE(writeIndexedPng(prepared.image, QString::fromStdString(out), &error));
     EXPECT_EQ(QImage(QString::fromStdString(out)).convertToFormat(QImage::Format_RGB32), logo);
     EXPECT_EQ(prepared.difference.perPixel, 0.0);
+}
+
+} // namespace
+
+namespace {
+
+// A logo on transparency: flat colours with antialiased edges, and a band
+// of smooth gradient, so that there are more than 256 colours to reduce.
+QImage flatLogo()
+{
+    QImage logo(900, 600, QImage::Format_ARGB32);
+    logo.fill(Qt::transparent);
+    QPainter painter(&logo);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0xc0, 0x30, 0x20));
+    painter.drawEllipse(QRectF(60, 40, 420, 420));
+    painter.setBrush(QColor(0x20, 0x50, 0xa0));
+    painter.drawRoundedRect(QRectF(500, 100, 340, 300), 40, 40);
+    QLinearGradient gradient(0, 0, 900, 0);
+    gradient.setColorAt(0, QColor(250, 240, 200));
+    gradient.setColorAt(1, QColor(30, 160, 90));
+    painter.setBrush(gradient);
+    painter.drawRect(QRectF(40, 500, 820, 80));
+    return logo;
+}
+
+TEST_F(PrepareFiles, AFlatLogoIsShownWholeAndItsFlatAreasWithoutSpecks)
+{
+    const std::string in = m_dir.file("logo.png");
+    ASSERT_TRUE(flatLogo().save(QString::fromStdString(in), "png"));
+    PrepareOptions options;
+    options.fit.background = QColor(255, 255, 255);
+    const PreparedPicture prepared = preparePicture(QString::fromStdString(in), options);
+    ASSERT_TRUE(prepared.error.isEmpty()) << prepared.error.toStdString();
+    EXPECT_EQ(prepared.plan.mode, FitMode::Contain);
+    EXPECT_TRUE(prepared.plan.graphic);
+    const RgbImage out = prepared.image.toRgb();
+    // Inside every flat area (a pixel whose 5 x 5 neighbourhood in the
+    // fitted picture is one colour), the output is that colour.
+    const RgbImage &fitted = prepared.fitted;
+    int flat = 0, specks = 0;
+    for (int y = 2; y < kHeight - 2; ++y)
+        for (int x = 2; x < kWidth - 2; ++x) {
+            bool same = true;
+            for (int dy = -2; dy <= 2 && same; ++dy)
+                for (int dx = -2; dx <= 2 && same; ++dx)
+                    same = std::equal(fitted.at(x, y), fitted.at(x, y) + 3, fitted.at(x + dx, y + dy));
+            if (!same)
+                continue;
+            ++flat;
+            specks += !std::equal(fitted.at(x, y), fitted.at(x, y) + 3, out.at(x, y));
+        }
+    EXPECT_GT(flat, kWidth * kHeight / 3);
+    EXPECT_EQ(specks, 0);
 }
 
 } // namespace

@@ -17,9 +17,16 @@
 //   prepare-quality traits IN
 //       What fit auto sees in IN: "TRANSPARENT_BORDER DOMINANT_SHARE
 //       FLAT_SHARE TWO_TONE GRAPHIC WIDTH HEIGHT".
-//   prepare-quality reduce FITTED.png OUT.png LEVEL
+//   prepare-quality rings FITTED.png PICTURE.png
+//       The contour rings of PICTURE on the device: mean and 99th percentile
+//       of CIEDE2000 after a blur of sigma 2, "MEAN P99".
+//   prepare-quality make sky OUT.png
+//       A smooth gradient with a bright sun, 342 x 134, to measure rings on.
+//   prepare-quality reduce FITTED.png OUT.png LEVEL [SMOOTH_LEVEL]
 //       What displayctl prepare makes of FITTED with the dithering level
-//       LEVEL (0 to 1), to measure other levels than the chosen one.
+//       LEVEL (0 to 1) in texture and SMOOTH_LEVEL in smooth gradients (the
+//       chosen one unless given; -1 for LEVEL everywhere), to measure other
+//       levels than the chosen ones.
 #include "fit.h"
 #include "fitted_source.h"
 #include "image_generator.h"
@@ -33,6 +40,8 @@
 #include <QCoreApplication>
 #include <QImage>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <set>
 
@@ -179,6 +188,48 @@ int compare(const QStringList &args)
     return 0;
 }
 
+// The contour rings of PICTURE against FITTED on the device: the mean and
+// 99th percentile of CIEDE2000 after a blur of 2 pixels, "MEAN P99".
+int rings(const QStringList &args)
+{
+    const QImage reference(args[0]);
+    if (reference.isNull() || reference.size() != QSize(protocol::kImageWidth, protocol::kImageHeight))
+        return 1;
+    RgbImage shown;
+    if (!deviceViewOf(qPrintable(args[1]), &shown))
+        return 1;
+    const Spread spread = blurredSpread(rgbOf(reference), shown, 2.0f);
+    std::printf("%.3f %.3f\n", spread.mean, spread.p99);
+    return 0;
+}
+
+// Test pictures of 342 x 134 that no photo collection has: "sky", a smooth
+// evening gradient with a bright sun and its glow; "logo", flat colours on
+// transparency (with antialiased edges); "lineart", thin dark lines and
+// boxes on white at three times the frame's size.
+int make(const QStringList &args)
+{
+    const int w = protocol::kImageWidth, h = protocol::kImageHeight;
+    if (args[0] == QStringLiteral("sky")) {
+        QImage sky(w, h, QImage::Format_RGB32);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const double t = double(y) / (h - 1);
+                const double dx = x - 240.0, dy = y - 50.0;
+                const double r2 = dx * dx + dy * dy;
+                const double glow = std::exp(-r2 / (2 * 40.0 * 40.0));
+                const double sun = r2 < 12 * 12 ? 1.0 : 0.0;
+                const auto mix = [&](double top, double bottom, double lit) {
+                    const double base = top + (bottom - top) * t;
+                    return int(std::lround(std::clamp(base + (lit - base) * std::max(glow * 0.85, sun), 0.0, 255.0)));
+                };
+                sky.setPixel(x, y, qRgb(mix(40, 235, 255), mix(60, 150, 250), mix(120, 110, 225)));
+            }
+        return sky.save(args[1], "png") ? 0 : 1;
+    }
+    return 2;
+}
+
 int device(const QStringList &args)
 {
     RgbImage shown;
@@ -192,7 +243,9 @@ int reduce(const QStringList &args)
     const QImage fitted(args[0]);
     if (fitted.isNull())
         return 1;
-    const IndexedImage reduced = reduceForDevice(rgbOf(fitted), args[2].toFloat());
+    const IndexedImage reduced =
+        reduceForDevice(rgbOf(fitted), args[2].toFloat(), nullptr,
+                        args.size() > 3 ? args[3].toFloat() : kSmoothDitheringLevel);
     QString error;
     if (reduced.indices.empty() || !writeIndexedPng(reduced, args[1], &error)) {
         std::fprintf(stderr, "prepare-quality: %s: %s\n", qPrintable(args[1]), qPrintable(error));
@@ -213,19 +266,25 @@ int main(int argc, char **argv)
         return fit(args.mid(1));
     if (args.size() == 3 && args[0] == QStringLiteral("compare"))
         return compare(args.mid(1));
+    if (args.size() == 3 && args[0] == QStringLiteral("rings"))
+        return rings(args.mid(1));
+    if (args.size() == 3 && args[0] == QStringLiteral("make"))
+        return make(args.mid(1));
     if (args.size() == 2 && args[0] == QStringLiteral("traits"))
         return traits(args.mid(1));
     if (args.size() == 3 && args[0] == QStringLiteral("device"))
         return device(args.mid(1));
-    if (args.size() == 4 && args[0] == QStringLiteral("reduce"))
+    if ((args.size() == 4 || args.size() == 5) && args[0] == QStringLiteral("reduce"))
         return reduce(args.mid(1));
     std::fputs("usage: prepare-quality fit IN FITTED.png [auto|cover|contain|stretch "
                "[auto|linear|srgb|mitchell [INDEPENDENT.png]]]\n"
                "       prepare-quality lines\n"
-               "       prepare-quality reduce FITTED.png OUT.png LEVEL\n"
+               "       prepare-quality reduce FITTED.png OUT.png LEVEL [SMOOTH_LEVEL]\n"
                "       prepare-quality compare FITTED.png PICTURE.png\n"
                "       prepare-quality device PICTURE.png SHOWN.png\n"
-               "       prepare-quality traits IN\n",
+               "       prepare-quality traits IN\n"
+               "       prepare-quality rings FITTED.png PICTURE.png\n"
+               "       prepare-quality make sky OUT.png\n",
                stderr);
     return 2;
 }
