@@ -382,8 +382,6 @@ FitPlan makePlan(QSizeF source, const PictureTraits &traits, QSize frame, const 
     if (plan.mode == FitMode::Auto)
         plan.mode = plan.graphic || coverCut > 1.0 / 3.0 + 1e-9 ? FitMode::Contain : FitMode::Cover;
     plan.resample = request.resample;
-    if (plan.resample == Resample::Auto)
-        plan.resample = plan.graphic ? Resample::Stored : Resample::Linear;
 
     plan.window = area;
     plan.target = QRect(QPoint(0, 0), frame);
@@ -477,7 +475,7 @@ RgbImage fitWindow(const QImage &source, const QRectF &window, const QRect &targ
     }
 
     const bool cubic = resample == Resample::Mitchell;
-    const bool linear = resample == Resample::Linear || resample == Resample::Auto;
+    const bool linear = resample == Resample::Linear;
     const auto spansOf = cubic ? mitchellSpans : boxSpans;
     const std::vector<Span> columns = spansOf(window.x(), window.width(), t.width(), image.width());
     const std::vector<Span> rows = spansOf(window.y(), window.height(), t.height(), image.height());

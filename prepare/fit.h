@@ -33,10 +33,11 @@ enum class Gravity {
 };
 
 // How the source pixels that a frame pixel covers are combined.
+// Stored is the default: thin lines and text keep their contrast, and on
+// photos it does as well as Linear (docs/performance.md).
 enum class Resample {
-    Auto,     // Stored for graphics, Linear for photos (docs/performance.md)
-    Linear,   // area average in linear light
     Stored,   // area average of the stored sRGB values, as most tools do
+    Linear,   // area average in linear light
     Mitchell, // Mitchell and Netravali's cubic (B = C = 1/3) on the stored values, clamped
 };
 
@@ -47,7 +48,7 @@ struct FitRequest {
     // that part as if it were the picture.
     std::optional<QRectF> crop;
     QColor background = Qt::black;
-    Resample resample = Resample::Auto;
+    Resample resample = Resample::Stored;
 };
 
 // What a picture looks like to the automatic choices.
@@ -65,7 +66,7 @@ PictureTraits pictureTraits(const QImage &source);
 // be fractional.
 struct FitPlan {
     FitMode mode = FitMode::Cover; // the one used: Cover, Contain or Stretch
-    Resample resample = Resample::Linear; // the one used, never Auto
+    Resample resample = Resample::Stored;
     bool graphic = false;
     QRectF window;                 // the source rectangle scaled onto target
     QRect target;

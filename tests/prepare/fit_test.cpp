@@ -197,7 +197,7 @@ TEST_P(FitAuto, ChoosesContainForGraphicsAndForWhatCoverWouldCutByAThird)
     const FitPlan plan = planFit(c.make(c.size.width(), c.size.height()), kFrame, FitRequest());
     EXPECT_EQ(plan.mode, c.chosen);
     EXPECT_EQ(plan.graphic, c.graphic);
-    EXPECT_EQ(plan.resample, c.graphic ? Resample::Stored : Resample::Linear);
+    EXPECT_EQ(plan.resample, Resample::Stored);
     if (plan.mode == FitMode::Contain) {
         EXPECT_EQ(plan.window, QRectF(QPointF(0, 0), QSizeF(c.size)));
     }

@@ -282,7 +282,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"a", "b", "--gravity", "up"},
                   "--gravity é center, north, south, east, west, northeast, northwest, southeast "
                   "ou southwest, não 'up'"},
-        UsageCase{"BadResample", {"a", "b", "--resample", "cubic"}, "auto, linear, srgb ou mitchell"},
+        UsageCase{"BadResample", {"a", "b", "--resample", "cubic"}, "srgb, linear ou mitchell"},
         UsageCase{"CropNotFourNumbers", {"a", "b", "--crop", "1,2,3"}, "X,Y,L,A"},
         UsageCase{"CropZeroSize", {"a", "b", "--crop", "0,0,0,10"}, "positivas"},
         UsageCase{"CropNegativeSize", {"a", "b", "--crop", "0,0,10,-5"}, "positivas"},

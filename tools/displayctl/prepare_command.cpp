@@ -66,9 +66,8 @@ constexpr Choice<Gravity> kGravities[] = {
     {"west", Gravity::West},           {"northeast", Gravity::NorthEast},
     {"northwest", Gravity::NorthWest}, {"southeast", Gravity::SouthEast},
     {"southwest", Gravity::SouthWest}};
-constexpr Choice<Resample> kResamplings[] = {{"auto", Resample::Auto},
+constexpr Choice<Resample> kResamplings[] = {{"srgb", Resample::Stored},
                                              {"linear", Resample::Linear},
-                                             {"srgb", Resample::Stored},
                                              {"mitchell", Resample::Mitchell}};
 
 // "a, b ou c"
@@ -129,10 +128,10 @@ int prepareCommand(const QStringList &arguments)
         QStringLiteral("X,Y,L,A"));
     const QCommandLineOption resample(
         QStringLiteral("resample"),
-        QStringLiteral("Como os pixels se reduzem: auto (padrão: srgb para gráficos, linear para "
-                       "fotos), linear (média em luz linear), srgb (média dos valores gravados), "
+        QStringLiteral("Como os pixels se reduzem: srgb (padrão: média dos valores gravados; "
+                       "linhas finas e texto ficam escuros), linear (média em luz linear), "
                        "mitchell (filtro cúbico, mais nítido)."),
-        QStringLiteral("auto|linear|srgb|mitchell"), QStringLiteral("auto"));
+        QStringLiteral("srgb|linear|mitchell"), QStringLiteral("srgb"));
     const QCommandLineOption background(
         QStringLiteral("background"),
         QStringLiteral("Cor das bordas e sob a transparência (padrão 000000, o preto)."),

@@ -2,7 +2,7 @@
 // the device by any tool.
 //   prepare-quality fit IN FITTED.png [MODE [RESAMPLE [INDEPENDENT.png]]]
 //       IN fitted to 342 x 134 as displayctl prepare fits it (--fit MODE,
-//       --resample RESAMPLE, both auto unless given), as an RGB PNG; with
+//       --resample RESAMPLE, auto and srgb unless given), as an RGB PNG; with
 //       INDEPENDENT.png also the same window averaged in stored values.
 //   prepare-quality lines
 //       The contrast a thin dark line keeps when shrunk 3 times, for each
@@ -100,11 +100,11 @@ int fit(const QStringList &args)
                    : mode == QStringLiteral("contain") ? FitMode::Contain
                    : mode == QStringLiteral("stretch") ? FitMode::Stretch
                                                        : FitMode::Auto;
-    const QString resample = args.value(3, QStringLiteral("auto"));
+    const QString resample = args.value(3, QStringLiteral("srgb"));
     request.resample = resample == QStringLiteral("linear")     ? Resample::Linear
                        : resample == QStringLiteral("srgb")     ? Resample::Stored
                        : resample == QStringLiteral("mitchell") ? Resample::Mitchell
-                                                                : Resample::Auto;
+                                                                : Resample::Stored;
     const QSize frame(protocol::kImageWidth, protocol::kImageHeight);
     const FittedSource source = readFitted(args[0], frame, request);
     if (!source.error.isEmpty()) {
@@ -277,7 +277,7 @@ int main(int argc, char **argv)
     if ((args.size() == 4 || args.size() == 5) && args[0] == QStringLiteral("reduce"))
         return reduce(args.mid(1));
     std::fputs("usage: prepare-quality fit IN FITTED.png [auto|cover|contain|stretch "
-               "[auto|linear|srgb|mitchell [INDEPENDENT.png]]]\n"
+               "[srgb|linear|mitchell [INDEPENDENT.png]]]\n"
                "       prepare-quality lines\n"
                "       prepare-quality reduce FITTED.png OUT.png LEVEL [SMOOTH_LEVEL]\n"
                "       prepare-quality compare FITTED.png PICTURE.png\n"
