@@ -21,7 +21,7 @@ TEST_PACKAGES=(
     socat xvfb xauth x11-apps netpbm
     desktop-file-utils appstream librsvg2-bin bash-completion
     dpkg-dev file lintian
-    zbar-tools
+    zbar-tools qrencode
 )
 
 # What the fuzz targets need: clang with libFuzzer and the sanitizers' runtime.
