@@ -88,8 +88,10 @@ Spread blurredSpread(const RgbImage &reference, const RgbImage &picture, float s
         reference.pixelCount() == 0)
         return {-1, -1};
     const int w = reference.width, h = reference.height;
-    const std::vector<colour::Rgb> a = blur(linear(reference), w, h, sigma),
-                                   b = blur(linear(picture), w, h, sigma);
+    const std::vector<colour::Rgb> a = sigma > 0 ? blur(linear(reference), w, h, sigma)
+                                                 : linear(reference),
+                                   b = sigma > 0 ? blur(linear(picture), w, h, sigma)
+                                                 : linear(picture);
     std::vector<float> d(a.size());
     double total = 0;
     for (std::size_t i = 0; i < a.size(); ++i) {

@@ -17,11 +17,15 @@
 //   prepare-quality traits IN
 //       What fit auto sees in IN: "TRANSPARENT_BORDER DOMINANT_SHARE
 //       FLAT_SHARE TWO_TONE GRAPHIC WIDTH HEIGHT".
-//   prepare-quality rings FITTED.png PICTURE.png
+//   prepare-quality rings FITTED.png PICTURE.png [SIGMA]
 //       The contour rings of PICTURE on the device: mean and 99th percentile
-//       of CIEDE2000 after a blur of sigma 2, "MEAN P99".
+//       of CIEDE2000 after a blur of sigma 2 (or SIGMA; 0 for none),
+//       "MEAN P99".
 //   prepare-quality make sky OUT.png
 //       A smooth gradient with a bright sun, 342 x 134, to measure rings on.
+//   prepare-quality make text|text2x OUT.png
+//       Lines of 10 to 14 pixel text in two colours, 342 x 134, or drawn at
+//       twice that size.
 //   prepare-quality reduce FITTED.png OUT.png LEVEL [SMOOTH_LEVEL]
 //       What displayctl prepare makes of FITTED with the dithering level
 //       LEVEL (0 to 1) in texture and SMOOTH_LEVEL in smooth gradients (the
@@ -37,8 +41,10 @@
 #include "render.h"
 #include "source_reader.h"
 
-#include <QCoreApplication>
+#include <QFont>
+#include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -198,7 +204,8 @@ int rings(const QStringList &args)
     RgbImage shown;
     if (!deviceViewOf(qPrintable(args[1]), &shown))
         return 1;
-    const Spread spread = blurredSpread(rgbOf(reference), shown, 2.0f);
+    const Spread spread =
+        blurredSpread(rgbOf(reference), shown, args.size() > 2 ? args[2].toFloat() : 2.0f);
     std::printf("%.3f %.3f\n", spread.mean, spread.p99);
     return 0;
 }
@@ -226,6 +233,36 @@ int make(const QStringList &args)
                 sky.setPixel(x, y, qRgb(mix(40, 235, 255), mix(60, 150, 250), mix(120, 110, 225)));
             }
         return sky.save(args[1], "png") ? 0 : 1;
+    }
+    // "text" and "text2x": four lines of 10 to 14 pixel text, dark blue and
+    // dark red on a pale yellow, at the frame's size or drawn twice as large
+    // (684 x 268) for prepare to shrink.
+    if (args[0] == QStringLiteral("text") || args[0] == QStringLiteral("text2x")) {
+        const int scale = args[0] == QStringLiteral("text2x") ? 2 : 1;
+        QImage panel(w * scale, h * scale, QImage::Format_RGB32);
+        panel.fill(qRgb(250, 246, 220));
+        QPainter painter(&panel);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        const struct {
+            int pixels;
+            QRgb colour;
+            const char *text;
+        } lines[] = {{14, qRgb(20, 40, 120), "Entrada 3: bomba ligada"},
+                     {13, qRgb(150, 20, 20), "Pressao 4,25 bar - ALARME"},
+                     {12, qRgb(20, 40, 120), "Temperatura do motor 71 graus"},
+                     {11, qRgb(150, 20, 20), "Proxima revisao em 12 dias"},
+                     {10, qRgb(20, 40, 120), "Modbus RTU endereco 17, 9600 baud"}};
+        int y = 4 * scale;
+        for (const auto &line : lines) {
+            QFont font(QStringLiteral("Liberation Sans"));
+            font.setPixelSize(line.pixels * scale);
+            painter.setFont(font);
+            painter.setPen(QColor(line.colour));
+            y += (line.pixels + 9) * scale;
+            painter.drawText(6 * scale, y, QString::fromLatin1(line.text));
+        }
+        painter.end();
+        return panel.save(args[1], "png") ? 0 : 1;
     }
     return 2;
 }
@@ -258,7 +295,13 @@ int reduce(const QStringList &args)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // Text (of an SVG, of the test pictures) needs Qt's fonts; no screen.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
+        if (type != QtDebugMsg && type != QtInfoMsg && type != QtWarningMsg)
+            std::fprintf(stderr, "%s\n", qPrintable(message));
+    });
+    QGuiApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.size() == 1 && args[0] == QStringLiteral("lines"))
         return lines();
@@ -266,7 +309,7 @@ int main(int argc, char **argv)
         return fit(args.mid(1));
     if (args.size() == 3 && args[0] == QStringLiteral("compare"))
         return compare(args.mid(1));
-    if (args.size() == 3 && args[0] == QStringLiteral("rings"))
+    if ((args.size() == 3 || args.size() == 4) && args[0] == QStringLiteral("rings"))
         return rings(args.mid(1));
     if (args.size() == 3 && args[0] == QStringLiteral("make"))
         return make(args.mid(1));
@@ -283,8 +326,8 @@ int main(int argc, char **argv)
                "       prepare-quality compare FITTED.png PICTURE.png\n"
                "       prepare-quality device PICTURE.png SHOWN.png\n"
                "       prepare-quality traits IN\n"
-               "       prepare-quality rings FITTED.png PICTURE.png\n"
-               "       prepare-quality make sky OUT.png\n",
+               "       prepare-quality rings FITTED.png PICTURE.png [SIGMA]\n"
+               "       prepare-quality make sky|text|text2x OUT.png\n",
                stderr);
     return 2;
 }
