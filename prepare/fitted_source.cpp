@@ -19,7 +19,7 @@ FittedSource failed(const QString &path, const QString &why, bool usage = false)
 constexpr int kReferenceSupersampling = 4;
 // The long side of the raster an SVG is judged on (graphic or not, where its
 // detail is).
-constexpr double kSvgAnalysisSide = 768;
+constexpr double kSvgAnalysisSide = 384;
 
 FittedSource fitSvg(const QString &path, QSize frame, const FitRequest &request)
 {
