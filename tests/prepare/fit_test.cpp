@@ -359,4 +359,39 @@ TEST(FitDescription, SaysWhichFitAndWhatWasCut)
     EXPECT_EQ(describeFit(plan), QStringLiteral("contain: nada cortado"));
 }
 
+
+// A black line of 1 to 3 pixels on white, across a picture three frames
+// wide, at each phase against the output grid: the default fit leaves the
+// contrast of the stored-value average, 85 for each of its pixels that one
+// output pixel holds (linear light would leave about half of it).
+TEST(FitResample, ThinLinesKeepTheirContrastByDefault)
+{
+    for (int width = 1; width <= 3; ++width)
+        for (int phase = 0; phase < 3; ++phase) {
+            QImage source(3 * 342, 3 * 134, QImage::Format_RGB32);
+            source.fill(qRgb(255, 255, 255));
+            const int x0 = 3 * 100 + phase;
+            for (int y = 0; y < source.height(); ++y)
+                for (int x = x0; x < x0 + width; ++x)
+                    source.setPixel(x, y, qRgb(0, 0, 0));
+            FitRequest request;
+            request.mode = FitMode::Stretch;
+            const FitPlan plan = planFit(source, kFrame, request);
+            const RgbImage out =
+                fitWindow(source, plan.window, plan.target, kFrame, Qt::white, plan.resample);
+            int darkest = 255;
+            for (int x = 95; x < 110; ++x)
+                darkest = std::min<int>(darkest, at(out, x, 67)[1]);
+            // The most of the line's pixels that fall in one block of three.
+            int most = 0;
+            for (int block = 99; block <= 101; ++block) {
+                int inside = 0;
+                for (int x = x0; x < x0 + width; ++x)
+                    inside += x / 3 == block;
+                most = std::max(most, inside);
+            }
+            EXPECT_EQ(255 - darkest, 85 * most) << width << " px at phase " << phase;
+        }
+}
+
 } // namespace
