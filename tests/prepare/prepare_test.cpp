@@ -6,6 +6,7 @@
 #include "png_output.h"
 #include "prepare.h"
 #include "protocol.h"
+#include "quantize.h"
 #include "render.h"
 #include "temp_dir.h"
 
@@ -250,6 +251,34 @@ TEST_F(PrepareFiles, AFlatLogoIsShownWholeAndItsFlatAreasWithoutSpecks)
         }
     EXPECT_GT(flat, kWidth * kHeight / 3);
     EXPECT_EQ(specks, 0);
+}
+
+
+// A flat area of a palette colour beside noise that no palette colour
+// matches, dithered at full strength: the error of the noise must not spill
+// into the flat area, which stays its colour to the last pixel. Dithered
+// the same everywhere, it does spill.
+TEST(Remap, FlatAreasOfAPaletteColourTakeNoErrorFromTheirNeighbours)
+{
+    RgbImage picture(120, 60);
+    std::mt19937 random(11);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 120; ++x)
+            x < 60 ? set(picture, x, y, 200, 120, 40)
+                   : set(picture, x, y, int(random() % 256), int(random() % 256), int(random() % 256));
+    // Colours a step or two from the flat one, as a palette of a picture
+    // with a gradient has them.
+    const std::vector<Rgb8> palette{{200, 120, 40}, {206, 126, 46}, {194, 114, 34}, {0, 0, 0},
+                                    {255, 255, 255}, {255, 0, 0},   {0, 255, 0},    {0, 0, 255}};
+    const auto specks = [&](const IndexedImage &out) {
+        int count = 0;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 58; ++x) // away from the edge, whose neighbours differ
+                count += out.indices[std::size_t(y * 120 + x)] != 0;
+        return count;
+    };
+    EXPECT_EQ(specks(remap(picture, palette, 1.0f, 1.0f)), 0);
+    EXPECT_GT(specks(remap(picture, palette, 1.0f)), 0);
 }
 
 } // namespace
