@@ -1,14 +1,28 @@
 // displayctl-prepare: `displayctl prepare` in a program of its own. Only it
-// links Qt Gui and libimagequant, which take longer to load than the other
+// links Qt Gui, Qt SVG and libimagequant, which take longer to load than the other
 // commands take to run; displayctl hands over to it with exec.
 #include "commands.h"
 #include "qt_texts.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // Text in an SVG is drawn with Qt's fonts, which need a Gui application;
+    // it never shows a window, so the platform is the one without a screen.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt's own remarks (a missing runtime folder, a font it substitutes) are
+    // not the operator's business; the command says what went wrong itself.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
+        if (type == QtFatalMsg) {
+            std::fputs(qPrintable(message), stderr);
+            std::abort();
+        }
+    });
+    QGuiApplication app(argc, argv);
     QtTexts texts;
     QCoreApplication::installTranslator(&texts);
 

@@ -1,11 +1,12 @@
 #include "prepare.h"
 
 #include "device_palette.h"
+#include "fitted_source.h"
 #include "protocol.h"
 #include "quantize.h"
-#include "source_reader.h"
 
-IndexedImage reduceForDevice(const RgbImage &fitted, float ditheringLevel, bool *passedThrough)
+IndexedImage reduceForDevice(const RgbImage &fitted, float ditheringLevel, bool *passedThrough,
+                             float smoothLevel)
 {
     if (const auto colours = exactColours(fitted); colours && keysDistinct(*colours)) {
         if (passedThrough)
@@ -17,25 +18,29 @@ IndexedImage reduceForDevice(const RgbImage &fitted, float ditheringLevel, bool 
     std::vector<Rgb8> palette = quantizePalette(fitted);
     if (palette.empty())
         return {};
-    return remap(fitted, separateKeys(palette), ditheringLevel);
+    return remap(fitted, separateKeys(palette), ditheringLevel, smoothLevel);
 }
 
 PreparedPicture preparePicture(const QString &path, const PrepareOptions &options)
 {
     PreparedPicture result;
     const QSize frame(protocol::kImageWidth, protocol::kImageHeight);
-    const SourcePicture source = readSourcePicture(path, frame, options.fit);
-    if (source.image.isNull()) {
+    FittedSource source = readFitted(path, frame, options.fit);
+    if (!source.error.isEmpty()) {
         result.error = source.error;
+        result.usageError = source.usageError;
         return result;
     }
-    result.fitted = fitPicture(source.image, frame, options.fit, options.background);
+    result.plan = source.plan;
+    result.fitted = std::move(source.fitted);
     result.image = reduceForDevice(result.fitted, options.dither ? kDitheringLevel : 0.0f,
                                    &result.passedThrough);
     if (result.image.indices.empty()) {
         result.error = path + QStringLiteral(": memória insuficiente para reduzir as cores");
         return result;
     }
-    result.difference = difference(result.fitted, result.image.toRgb());
+    const RgbImage reduced = result.image.toRgb();
+    result.difference = difference(result.fitted, reduced);
+    result.independent = difference(source.independent, reduced);
     return result;
 }

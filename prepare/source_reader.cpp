@@ -11,14 +11,17 @@ namespace {
 
 SourcePicture refused(const QString &path, const QString &why)
 {
-    return {QImage(), path + QStringLiteral(": ") + why};
+    return {QImage(), QSize(), path + QStringLiteral(": ") + why};
 }
 
 // The largest reduction of 1, 1/2, 1/4 or 1/8 (what a JPEG decoder does
 // inside its DCT) that keeps at least two source pixels for each frame pixel.
-int reductionFor(QSize upright, QSize frame, FitMode mode)
+int reductionFor(QSize upright, QSize frame, FitMode mode, const std::optional<QRectF> &crop)
 {
-    const FitGeometry g = fitGeometry(upright, frame, mode);
+    // Cover needs the most source pixels of the modes that auto chooses from.
+    const QSize used = crop && crop->isValid() ? crop->size().toSize().expandedTo(QSize(1, 1)) : upright;
+    const FitGeometry g =
+        fitGeometry(used, frame, mode == FitMode::Auto ? FitMode::Cover : mode);
     const double perPixel =
         std::min(g.sourceWidth / g.target.width(), g.sourceHeight / g.target.height());
     int reduction = 1;
@@ -38,7 +41,8 @@ SourcePicture tooLarge(const QString &path, QSize size, qint64 maxPixels)
 
 } // namespace
 
-SourcePicture readSourcePicture(const QString &path, QSize frame, FitMode mode, qint64 maxPixels)
+SourcePicture readSourcePicture(const QString &path, QSize frame, FitMode mode, qint64 maxPixels,
+                                std::optional<QRectF> crop)
 {
     const QFileInfo info(path);
     if (!info.exists())
@@ -59,6 +63,13 @@ SourcePicture readSourcePicture(const QString &path, QSize frame, FitMode mode, 
     reader.setAutoTransform(true);
     if (!reader.canRead())
         return refused(path, QStringLiteral("não é uma imagem num formato legível"));
+    // Qt SVG's image plugin would draw SVG without the checks of our own
+    // reader; compressed SVG is not read at all.
+    if (reader.format() == "svgz")
+        return refused(path, QStringLiteral("SVG comprimido (svgz) não é lido: descomprima-o "
+                                            "antes com gunzip"));
+    if (reader.format().startsWith("svg"))
+        return refused(path, QStringLiteral("SVG é lido pelo seu próprio leitor"));
 
     const QSize stored = reader.size();
     if (!stored.isValid() || stored.isEmpty())
@@ -66,11 +77,10 @@ SourcePicture readSourcePicture(const QString &path, QSize frame, FitMode mode, 
     if (qint64(stored.width()) * stored.height() > maxPixels)
         return tooLarge(path, stored, maxPixels);
 
+    const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+    const QSize upright = turned ? stored.transposed() : stored;
     if (reader.supportsOption(QImageIOHandler::ScaledSize)) {
-        const bool turned =
-            reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
-        const QSize upright = turned ? stored.transposed() : stored;
-        const int reduction = reductionFor(upright, frame, mode);
+        const int reduction = reductionFor(upright, frame, mode, crop);
         if (reduction > 1)
             reader.setScaledSize(QSize((stored.width() + reduction - 1) / reduction,
                                        (stored.height() + reduction - 1) / reduction));
@@ -83,5 +93,7 @@ SourcePicture readSourcePicture(const QString &path, QSize frame, FitMode mode, 
             QStringLiteral("a imagem não pôde ser decodificada (%1)").arg(reader.errorString()));
     if (qint64(image.width()) * image.height() > maxPixels)
         return tooLarge(path, image.size(), maxPixels);
-    return {image, QString()};
+    // A header that understated the picture: its decoded size is the size.
+    const QSize full = image.size() == upright || reader.scaledSize().isValid() ? upright : image.size();
+    return {image, full, QString()};
 }

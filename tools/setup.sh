@@ -11,7 +11,7 @@ RUN_PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-serialport-dev qt6-qpa-plugins qt6-translations-l10n
     libmodbus-dev libpng-dev zlib1g-dev gettext
-    libimagequant-dev qt6-image-formats-plugins
+    libimagequant-dev qt6-image-formats-plugins qt6-svg-dev
     fonts-liberation2
 )
 
@@ -21,6 +21,7 @@ TEST_PACKAGES=(
     socat xvfb xauth x11-apps netpbm
     desktop-file-utils appstream librsvg2-bin bash-completion
     dpkg-dev file lintian locales
+    zbar-tools qrencode
 )
 
 # What the fuzz targets need: clang with libFuzzer and the sanitizers' runtime.
