@@ -7,6 +7,16 @@
 #include <QStringList>
 
 #include <optional>
+#include <string>
+
+// Arguments are bytes, and a file name need not be UTF-8. Each argument
+// becomes a QString in which valid UTF-8 is decoded and every other byte
+// stands as a lone surrogate U+DC80..U+DCFF (as Python's "surrogateescape"
+// does), so that argumentBytes gives back exactly the bytes that were given.
+// QCoreApplication::arguments() would put U+FFFD there instead.
+QStringList argumentsFromBytes(int argc, char **argv);
+QString argumentFromBytes(const std::string &bytes);
+std::string argumentBytes(const QString &argument);
 
 // The options that several commands share, made once so that they read and
 // behave the same in each.
