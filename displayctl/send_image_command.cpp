@@ -46,8 +46,8 @@ int interrupted(const std::string &port, QtRawChannel &channel, const StoppableC
     clock.pause(std::chrono::milliseconds(settleMs));
     channel.close();
     writeError(port + ": envio da imagem interrompido por " + InterruptionGuard::name(signal) +
-               " depois de " + std::to_string(picture) + " de " +
-               std::to_string(protocol::kTransferImageBytes) + " bytes\n" +
+               " com " + std::to_string(picture) + " de " +
+               std::to_string(protocol::kTransferImageBytes) + " bytes entregues à porta\n" +
                "o dispositivo está descartando a imagem parcial; a porta ficou quieta por " +
                std::to_string(settleMs) + " ms (--settle-ms)\n" +
                "espere que a linha fique quieta pelo tempo do dispositivo (alguns segundos) "
