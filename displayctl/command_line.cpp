@@ -216,7 +216,10 @@ QString CommandLine::helpText() const
                 option.description() + QLatin1Char('\n');
     }
     text += QStringLiteral("\nSaída: 0 feito, 1 recusado ou falhou (o motivo em stderr), "
-                           "2 erro de uso.\n");
+                           "2 erro de uso");
+    if (!m_moreExits.isEmpty())
+        text += QStringLiteral(", ") + m_moreExits;
+    text += QStringLiteral(".\n");
     return text;
 }
 

@@ -49,6 +49,10 @@ public:
     // usage error printed, when it isn't one.
     std::optional<int> number(const QCommandLineOption &option, int min, int max) const;
 
+    // More exit statuses than every command has, for the help's "Saída:"
+    // line: "130 interrompido", say.
+    void addExitStatuses(const QString &text) { m_moreExits = text; }
+
     QString helpText() const;
     // Prints the problem and where to find help; returns the usage status.
     int usageError(const QString &problem) const;
@@ -60,6 +64,7 @@ private:
     QList<QCommandLineOption> m_options;
     int m_minArguments;
     int m_maxArguments;
+    QString m_moreExits;
     QCommandLineParser m_parser;
     QCommandLineOption m_help;
     QCommandLineOption m_version;

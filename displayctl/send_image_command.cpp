@@ -71,6 +71,9 @@ int sendImageCommand(const QStringList &arguments)
                                     "convertido como na janela, ou uma imagem de\ntransferência "
                                     "de 46852 bytes (como 'convert' a grava), enviada como está."),
                      {quiet, trace, settle}, 2, 2);
+    line.addExitStatuses(QStringLiteral("130, 143 ou 129 interrompido por SIGINT, SIGTERM ou "
+                                        "SIGHUP\n(a linha fica quieta pelo tempo de "
+                                        "--settle-ms antes da saída)"));
     if (const auto status = line.parse(arguments))
         return *status;
     const std::optional<int> settleMs = line.number(settle, 0, 60000);
