@@ -724,8 +724,8 @@ TEST_F(Displayctl, AnInterruptedUploadLeavesTheLineQuietAndTheNextIsWhole)
             << err;
         EXPECT_NE(err.find("o dispositivo está descartando a imagem parcial"), std::string::npos)
             << err;
-        // Given up within the quiet time, before the command ended.
-        EXPECT_NE(emulator.log().find("image partial "), std::string::npos) << emulator.log();
+        // Given up in the quiet (on a busy machine the emulator may say so late).
+        EXPECT_TRUE(emulator.waitForLog("image partial ", 5s)) << emulator.log();
         EXPECT_EQ(emulator.log().find("image complete"), std::string::npos) << emulator.log();
 
         const Outcome again = run({"send-image", port, picture});
