@@ -22,8 +22,8 @@ int convertCommand(const QStringList &arguments)
     if (const auto status = line.parse(arguments))
         return *status;
     const std::string input = argumentBytes(line.positional().at(0));
-    std::vector<NamedOutput> outputs{{argumentBytes(line.positional().at(1)),
-                                      OutputFormat::TransferImage}};
+    std::vector<NamedOutput> outputs{
+        {argumentBytes(line.positional().at(1)), OutputFormat::TransferImage}};
     if (line.parser().isSet(preview))
         outputs.push_back({argumentBytes(line.parser().value(preview)), OutputFormat::PngByName});
     for (const NamedOutput &output : outputs) {

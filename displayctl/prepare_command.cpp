@@ -134,7 +134,8 @@ int prepareCommand(const QStringList &arguments)
     if (isStandardOutput(outBytes) && isatty(STDOUT_FILENO) == 1)
         return line.usageError(QStringLiteral("não escrevo a imagem PNG num terminal; "
                                               "redirecione a saída (> ARQUIVO.png)"));
-    if (const std::string problem = outputProblem({argumentBytes(in)}, {{outBytes, OutputFormat::Png}});
+    if (const std::string problem =
+            outputProblem({argumentBytes(in)}, {{outBytes, OutputFormat::Png}});
         !problem.empty())
         return line.usageError(argumentFromBytes(problem));
     const InputByBytes input(in);
@@ -153,16 +154,16 @@ int prepareCommand(const QStringList &arguments)
     const QByteArray png = indexedPng(prepared.image);
     if (png.isEmpty())
         return fail(outputLabel(outBytes) + ": o PNG não pôde ser codificado");
-    if (const int error =
-            writeOutput(outBytes, std::vector<std::uint8_t>(png.begin(), png.end()));
+    if (const int error = writeOutput(outBytes, std::vector<std::uint8_t>(png.begin(), png.end()));
         error != 0)
         return fail(outputLabel(outBytes) + ": " + systemReason(error));
     writeError(argumentBytes(
-        (argumentFromBytes(outputLabel(outBytes)) + QStringLiteral(": %1 cores%2; CIEDE2000 em relação à entrada ajustada: "
-                              "%3 por pixel, %4 com desfoque")
-                   .arg(prepared.image.palette.size())
-                   .arg(prepared.passedThrough ? QStringLiteral(", pixels inalterados") : QString())
-                   .arg(twoDecimals(prepared.difference.perPixel),
-                        twoDecimals(prepared.difference.blurred)))));
+        (argumentFromBytes(outputLabel(outBytes)) +
+         QStringLiteral(": %1 cores%2; CIEDE2000 em relação à entrada ajustada: "
+                        "%3 por pixel, %4 com desfoque")
+             .arg(prepared.image.palette.size())
+             .arg(prepared.passedThrough ? QStringLiteral(", pixels inalterados") : QString())
+             .arg(twoDecimals(prepared.difference.perPixel),
+                  twoDecimals(prepared.difference.blurred)))));
     return kExitDone;
 }

@@ -19,14 +19,20 @@ struct KnownExtension {
 // The extensions that name a format other programs would expect in the
 // file; a name that ends in anything else says nothing about its contents.
 constexpr KnownExtension kExtensions[] = {
-    {"png", "PNG"},       {"jpg", "JPEG"},   {"jpeg", "JPEG"},  {"jpe", "JPEG"},
-    {"jfif", "JPEG"},     {"bmp", "BMP"},    {"dib", "BMP"},    {"gif", "GIF"},
-    {"webp", "WebP"},     {"tif", "TIFF"},   {"tiff", "TIFF"},  {"xbm", "XBM"},
-    {"xpm", "XPM"},       {"pbm", "PNM"},    {"pgm", "PNM"},    {"ppm", "PNM"},
-    {"pnm", "PNM"},       {"ico", "ICO"},    {"cur", "ICO"},    {"svg", "SVG"},
-    {"svgz", "SVG"},      {"tga", "TGA"},    {"heic", "HEIF"},  {"heif", "HEIF"},
-    {"avif", "AVIF"},     {"jxl", "JPEG XL"}, {"jp2", "JPEG 2000"},
-    {"bin", "a imagem de transferência"},
+    {"png", "PNG"},       {"jpg", "JPEG"},
+    {"jpeg", "JPEG"},     {"jpe", "JPEG"},
+    {"jfif", "JPEG"},     {"bmp", "BMP"},
+    {"dib", "BMP"},       {"gif", "GIF"},
+    {"webp", "WebP"},     {"tif", "TIFF"},
+    {"tiff", "TIFF"},     {"xbm", "XBM"},
+    {"xpm", "XPM"},       {"pbm", "PNM"},
+    {"pgm", "PNM"},       {"ppm", "PNM"},
+    {"pnm", "PNM"},       {"ico", "ICO"},
+    {"cur", "ICO"},       {"svg", "SVG"},
+    {"svgz", "SVG"},      {"tga", "TGA"},
+    {"heic", "HEIF"},     {"heif", "HEIF"},
+    {"avif", "AVIF"},     {"jxl", "JPEG XL"},
+    {"jp2", "JPEG 2000"}, {"bin", "a imagem de transferência"},
 };
 
 // The extension after the last dot of the last component, in lower case;
@@ -94,7 +100,7 @@ Identity identify(const std::string &name)
     Identity identity;
     struct stat info {};
     const bool found = isStandardOutput(name) ? ::fstat(STDOUT_FILENO, &info) == 0
-                                               : ::stat(name.c_str(), &info) == 0;
+                                              : ::stat(name.c_str(), &info) == 0;
     if (found) {
         identity.exists = true;
         identity.device = info.st_dev;

@@ -98,8 +98,8 @@ std::string linkTarget(const std::string &path, int *error)
             current = link;
         } else {
             const std::size_t slash = current.rfind('/');
-            current = (slash == std::string::npos ? std::string() : current.substr(0, slash + 1)) +
-                      link;
+            current =
+                (slash == std::string::npos ? std::string() : current.substr(0, slash + 1)) + link;
         }
     }
     *error = ELOOP;

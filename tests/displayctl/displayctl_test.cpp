@@ -4,8 +4,8 @@
 #include "modbus_slave.h"
 #include "picture_file.h"
 #include "protocol.h"
-#include "render.h"
 #include "pty_pair.h"
+#include "render.h"
 #include "serial_ports.h"
 #include "start_command.h"
 #include "temp_dir.h"
@@ -15,10 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fcntl.h>
 #include <clocale>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -219,7 +219,9 @@ TEST_F(Displayctl, OutputsThatWouldLieAreRefusedBeforeAnythingIsWritten)
          {"p.gif: a prévia é PNG"}},
         {{"convert", picture, path("x.bin"), "--preview", path("p")}, "", {"p: a prévia é PNG"}},
         {{"prepare", picture, picture}, "", {"in.png: é o mesmo arquivo que a entrada"}},
-        {{"prepare", picture, path("hard-link-to-in.png")}, "", {"hard-link-to-in.png: ", "entrada"}},
+        {{"prepare", picture, path("hard-link-to-in.png")},
+         "",
+         {"hard-link-to-in.png: ", "entrada"}},
         // The shell appends stdout to the input itself.
         {{"prepare", picture, "-"},
          "exec >>'" + picture + "'",
@@ -369,8 +371,7 @@ TEST_F(Displayctl, NamesThatAreNotUtf8WorkByteForByte)
     for (const auto &[command, output] : {std::pair{"convert", "x.bin"}, {"prepare", "x.png"}}) {
         const Outcome missing = run({command, path("gone\xf0.png"), path(output)});
         EXPECT_EQ(missing.status, 1) << command;
-        EXPECT_NE(missing.err.find("displayctl: " + path("gone\xf0.png") + ": "),
-                  std::string::npos)
+        EXPECT_NE(missing.err.find("displayctl: " + path("gone\xf0.png") + ": "), std::string::npos)
             << command << ": " << missing.err;
     }
 }
@@ -770,7 +771,8 @@ TEST_F(Displayctl, ATraceWhoseReaderGoesAwayNeverStopsTheUpload)
         SCOPED_TRACE("a closed stderr");
         PtyPair line;
         PtyCollector device(line.deviceEnd());
-        const Outcome r = run({"send-image", "--trace", line.programEnd(), picture}, {}, "exec 2>&-");
+        const Outcome r =
+            run({"send-image", "--trace", line.programEnd(), picture}, {}, "exec 2>&-");
         EXPECT_EQ(r.status, 0);
         // Only the command and the picture: no line of the trace in the port
         // that took the closed descriptor's number.

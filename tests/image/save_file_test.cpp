@@ -91,8 +91,7 @@ TEST_P(SaveFileOnAFaultyDisk, EndsWholeOrLeavesTheOldFile)
     for (std::size_t i = 0; i < fresh.size(); ++i)
         fresh[i] = static_cast<char>(i * 7 + i / 256);
     disk = GetParam().disk;
-    EXPECT_EQ(saveFileWhole(path, bytesOf(fresh), {faultyWrite, faultyFsync}),
-              GetParam().expected);
+    EXPECT_EQ(saveFileWhole(path, bytesOf(fresh), {faultyWrite, faultyFsync}), GetParam().expected);
     EXPECT_EQ(read(path), GetParam().expected == 0 ? fresh : "the old contents");
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"out.bin"});
 }
