@@ -4,6 +4,7 @@
 #include "output.h"
 #include "png_output.h"
 #include "prepare.h"
+#include "write_file.h"
 
 #include <QLoggingCategory>
 #include <QRegularExpression>
@@ -42,6 +43,41 @@ public:
 
 private:
     int m_saved;
+};
+
+// Qt opens a file by its name in UTF-8, so a name that isn't UTF-8 can't
+// reach it whole. Such a file is opened here, by its bytes, and the reader
+// is given the descriptor's name under /proc/self/fd; messages get the name
+// as given back. Left open across exec, for a reader that runs as a program.
+class InputByBytes {
+public:
+    explicit InputByBytes(const QString &name) : m_name(name)
+    {
+        const std::string bytes = argumentBytes(name);
+        if (QByteArray::fromStdString(bytes) == name.toUtf8())
+            return;
+        m_fd = ::open(bytes.c_str(), O_RDONLY);
+        if (m_fd >= 0)
+            m_path = QStringLiteral("/proc/self/fd/%1").arg(m_fd);
+    }
+    ~InputByBytes()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    InputByBytes(const InputByBytes &) = delete;
+    InputByBytes &operator=(const InputByBytes &) = delete;
+
+    QString path() const { return m_path.isEmpty() ? m_name : m_path; }
+    QString named(const QString &message) const
+    {
+        return m_path.isEmpty() ? message : QString(message).replace(m_path, m_name);
+    }
+
+private:
+    QString m_name;
+    QString m_path;
+    int m_fd = -1;
 };
 
 // With a decimal comma, as displayctl's other figures.
@@ -198,35 +234,46 @@ int prepareCommand(const QStringList &arguments)
 
     const QString in = line.positional().at(0);
     const QString out = line.positional().at(1);
+    const std::string outBytes = argumentBytes(out);
+    if (isStandardOutput(outBytes) && isatty(STDOUT_FILENO) == 1)
+        return line.usageError(QStringLiteral("não escrevo a imagem PNG num terminal; "
+                                              "redirecione a saída (> ARQUIVO.png)"));
+    if (const std::string problem =
+            outputProblem({argumentBytes(in)}, {{outBytes, OutputFormat::Png}});
+        !problem.empty())
+        return line.usageError(argumentFromBytes(problem));
+    const InputByBytes input(in);
     const PreparedPicture prepared = [&] {
         const QuietDecoders quiet;
-        return preparePicture(in, options);
+        return preparePicture(input.path(), options);
     }();
     if (prepared.usageError)
         return line.usageError(prepared.error);
     if (!prepared.error.isEmpty())
-        return fail(prepared.error.toStdString());
+        return fail(argumentBytes(input.named(prepared.error)));
     // Cheap, and the whole point: the device's own conversion gives back
     // every pixel.
     const RgbImage written = prepared.image.toRgb();
     if (deviceView(written) != written)
-        return fail((in + QStringLiteral(": o dispositivo não mostraria o resultado exatamente; "
-                                         "nada foi gravado"))
-                        .toStdString());
-    QString error;
-    if (!writeIndexedPng(prepared.image, out, &error))
-        return fail((out + QStringLiteral(": ") + error).toStdString());
-    writeError(
-        (out + QStringLiteral(": %1; %2 cores%3; CIEDE2000 em relação à entrada ajustada: "
-                              "%4 por pixel, %5 com desfoque; à média simples da janela: "
-                              "%6 por pixel, %7 com desfoque")
-                   .arg(describeFit(prepared.plan))
-                   .arg(prepared.image.palette.size())
-                   .arg(prepared.passedThrough ? QStringLiteral(", pixels inalterados") : QString())
-                   .arg(twoDecimals(prepared.difference.perPixel),
-                        twoDecimals(prepared.difference.blurred),
-                        twoDecimals(prepared.independent.perPixel),
-                        twoDecimals(prepared.independent.blurred)))
-            .toStdString());
+        return fail(argumentBytes(in + QStringLiteral(": o dispositivo não mostraria o resultado "
+                                                      "exatamente; nada foi gravado")));
+    const QByteArray png = indexedPng(prepared.image);
+    if (png.isEmpty())
+        return fail(outputLabel(outBytes) + ": o PNG não pôde ser codificado");
+    if (const int error = writeOutput(outBytes, std::vector<std::uint8_t>(png.begin(), png.end()));
+        error != 0)
+        return fail(outputLabel(outBytes) + ": " + systemReason(error));
+    writeError(argumentBytes(
+        (argumentFromBytes(outputLabel(outBytes)) +
+         QStringLiteral(": %1; %2 cores%3; CIEDE2000 em relação à entrada ajustada: "
+                        "%4 por pixel, %5 com desfoque; à média simples da janela: "
+                        "%6 por pixel, %7 com desfoque")
+             .arg(describeFit(prepared.plan))
+             .arg(prepared.image.palette.size())
+             .arg(prepared.passedThrough ? QStringLiteral(", pixels inalterados") : QString())
+             .arg(twoDecimals(prepared.difference.perPixel),
+                  twoDecimals(prepared.difference.blurred),
+                  twoDecimals(prepared.independent.perPixel),
+                  twoDecimals(prepared.independent.blurred)))));
     return kExitDone;
 }

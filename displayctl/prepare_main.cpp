@@ -1,7 +1,9 @@
 // displayctl-prepare: `displayctl prepare` in a program of its own. Only it
 // links Qt Gui, Qt SVG and libimagequant, which take longer to load than the other
 // commands take to run; displayctl hands over to it with exec.
+#include "command_line.h"
 #include "commands.h"
+#include "output.h"
 #include "qt_texts.h"
 
 #include <QGuiApplication>
@@ -11,6 +13,7 @@
 
 int main(int argc, char **argv)
 {
+    guardStandardStreams();
     // Text in an SVG is drawn with Qt's fonts, which need a Gui application;
     // it never shows a window, so the platform is the one without a screen.
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -26,7 +29,8 @@ int main(int argc, char **argv)
     QtTexts texts;
     QCoreApplication::installTranslator(&texts);
 
-    QStringList arguments = QCoreApplication::arguments().mid(1);
+    // The arguments' own bytes: file names need not be UTF-8.
+    QStringList arguments = argumentsFromBytes(argc, argv).mid(1);
     arguments.prepend(QStringLiteral("displayctl prepare"));
-    return prepareCommand(arguments);
+    return finishStandardOutput(prepareCommand(arguments));
 }

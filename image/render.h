@@ -13,6 +13,10 @@ std::vector<std::uint8_t> renderTransferImage(const std::vector<std::uint8_t> &t
                                               int rows = protocol::kImageHeight,
                                               int cols = protocol::kImageWidth);
 
+// The rendered 342 x 134 picture as the bytes of a 4-channel PNG file; empty
+// when transfer is no transfer image or the encoder failed.
+std::vector<std::uint8_t> renderedPng(const std::vector<std::uint8_t> &transfer);
+
 // Writes the rendered 342 x 134 picture as a 4-channel PNG file, whatever the
 // extension of path. On failure returns false and, when error is given, puts
 // the operator's message there.

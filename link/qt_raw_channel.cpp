@@ -177,6 +177,12 @@ std::size_t QtRawChannel::queuedOutput() const
 #endif
 }
 
+void QtRawChannel::discardOutput()
+{
+    if (m_port.isOpen())
+        m_port.clear(QSerialPort::Output);
+}
+
 void QtRawChannel::close()
 {
     if (m_port.isOpen()) {

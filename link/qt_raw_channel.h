@@ -24,6 +24,10 @@ public:
     std::size_t queuedOutput() const override;
     void close() override;
 
+    // Drops what was written and has not left the port yet, so that the
+    // line goes quiet at once.
+    void discardOutput();
+
     // The errno value of the last failed write or drain, 0 if none failed.
     int lastError() const { return m_error; }
 
