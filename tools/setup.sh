@@ -7,12 +7,15 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 
 # What building and running the program, displayctl and the emulator need.
+# Liberation Sans stands in for the window's "Arial"; DejaVu gives the
+# buttons their sans-serif face: without it fontconfig's sans-serif becomes
+# Liberation Mono and the window grows to 915 pixels.
 RUN_PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-serialport-dev qt6-qpa-plugins qt6-translations-l10n
     libmodbus-dev libpng-dev zlib1g-dev
     libimagequant-dev qt6-image-formats-plugins
-    fonts-liberation2
+    fonts-liberation2 fonts-dejavu-core
 )
 
 # What the tests, the benchmarks and the Debian package need on top.
