@@ -21,7 +21,7 @@ RUN_PACKAGES=(
 # What the tests, the benchmarks and the Debian package need on top.
 TEST_PACKAGES=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
-    socat xvfb xauth x11-apps netpbm
+    socat xvfb xauth x11-apps x11-utils netpbm
     desktop-file-utils appstream librsvg2-bin bash-completion
     dpkg-dev file lintian
 )
