@@ -3,7 +3,7 @@
 # inside the screen without overlap: side by side on a wide screen, the
 # emulator under the program (scaled down) on a 1280 x 800 one.
 #   try_without_device_test.sh BUILD_DIR SOURCE_DIR
-# Needs xvfb-run and xwininfo (x11-utils).
+# Needs Xvfb (xvfb) and xwininfo and xdpyinfo (x11-utils).
 set -euo pipefail
 build=$1
 source_dir=$2
@@ -50,9 +50,29 @@ if [ "${3:-}" = --inside-x ]; then
     exit 0
 fi
 
-for tool in xvfb-run xwininfo xdpyinfo; do
+for tool in Xvfb xwininfo xdpyinfo; do
     command -v "$tool" >/dev/null || fail "$tool is missing (Debian packages xvfb, x11-utils)"
 done
+# An X server of each size on a display number it picks itself (-displayfd),
+# so that servers started at the same time by other tests never collide.
 for case in 1920x1080:side 1280x800:below; do
-    xvfb-run -a -s "-screen 0 ${case%:*}x24" bash "$0" "$build" "$source_dir" --inside-x "${case#*:}"
+    number=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 "${case%:*}x24" -nolisten tcp 3>"$number" 2>/dev/null &
+    server=$!
+    for _ in $(seq 100); do
+        [ -s "$number" ] && break
+        sleep 0.1
+    done
+    display=$(cat "$number")
+    rm -f "$number"
+    status=0
+    if [ -n "$display" ]; then
+        DISPLAY=":$display" bash "$0" "$build" "$source_dir" --inside-x "${case#*:}" || status=$?
+    else
+        echo "try_without_device_test: Xvfb gave no display" >&2
+        status=1
+    fi
+    kill "$server" 2>/dev/null || true
+    wait "$server" 2>/dev/null || true
+    [ "$status" -eq 0 ] || exit "$status"
 done
