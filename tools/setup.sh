@@ -38,14 +38,16 @@ progress_start() {
     shift
     (
         trap - EXIT INT TERM HUP
-        waited=0
+        start=$SECONDS
+        next=20
         while sleep 1 && kill -0 "$parent" 2>/dev/null; do
-            waited=$((waited + 1))
+            waited=$((SECONDS - start))
             now=$("$@" 2>/dev/null || true)
             if [ -t 1 ]; then
                 printf '\r\033[K%s: %s%s s' "$label" "${now:+$now, }" "$waited"
-            elif [ $((waited % 20)) -eq 0 ]; then
+            elif [ "$waited" -ge "$next" ]; then
                 printf '%s: %s%s s\n' "$label" "${now:+$now, }" "$waited"
+                next=$((next + 20))
             fi
         done
     ) &
@@ -106,12 +108,14 @@ install_missing() {
     fi
     APT_LOG=$(mktemp "${TMPDIR:-/tmp}/interface_with_modbus-apt.XXXXXX")
     phase "Updating the package lists" "$APT_LOG" true -- $sudo apt-get update -qq
-    # With their dependencies; on a fresh Debian 12 with two cores apt and
-    # dpkg took 43 s for 316 packages, about 0.14 s each.
+    # With their dependencies. On a fresh Debian 12 with two cores at load
+    # average 1 to 2, the 203 packages of a first start took about 50 s to
+    # fetch, unpack and set up: a quarter of a second each. A busy machine
+    # takes longer (196 s at load 8 to 12).
     local count
     count=$(apt-get install -s --no-install-recommends "${missing[@]}" 2>/dev/null |
         grep -c '^Inst ' || true)
-    phase "Installing $count packages (about $(((count * 14 + 99) / 100)) s)" "$APT_LOG" \
+    phase "Installing $count packages (about $(((count + 3) / 4)) s)" "$APT_LOG" \
         apt_progress -- $sudo env DEBIAN_FRONTEND=noninteractive \
         apt-get install -y -qq --no-install-recommends "${missing[@]}"
     rm -f "$APT_LOG"
