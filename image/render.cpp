@@ -24,6 +24,18 @@ std::vector<std::uint8_t> renderTransferImage(const std::vector<std::uint8_t> &t
     return pixels;
 }
 
+std::vector<std::uint32_t> renderDeviceView(const std::vector<std::uint8_t> &transfer)
+{
+    const std::vector<std::uint8_t> bgra = renderTransferImage(transfer);
+    std::vector<std::uint32_t> view(bgra.size() / 4);
+    for (std::size_t i = 0; i < view.size(); ++i) {
+        const std::uint8_t *pixel = bgra.data() + 4 * i;
+        view[i] = 0xFF000000u | std::uint32_t(pixel[2]) << 16 | std::uint32_t(pixel[1]) << 8 |
+                  std::uint32_t(pixel[0]);
+    }
+    return view;
+}
+
 std::vector<std::uint8_t> renderedPng(const std::vector<std::uint8_t> &transfer)
 {
     if (transfer.size() != protocol::kTransferImageBytes)
