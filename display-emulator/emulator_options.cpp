@@ -81,6 +81,25 @@ const NumberRow kNumbers[] = {
      [](EmulatorCommandLine &o, long long v) { o.faults.dropAfter = v; }},
 };
 
+// The options QApplication takes for itself (Qt's "QGuiApplication" and
+// "QApplication" documentation): left in the arguments for it, since the
+// window's place and look are chosen that way (-qwindowgeometry).
+const char *const kQtOptionsWithValue[] = {
+    "-platform", "-platformpluginpath", "-platformtheme", "-plugin",  "-qwindowgeometry",
+    "-qwindowicon", "-qwindowtitle", "-display", "-geometry", "-style", "-stylesheet",
+    "-session", "-name", "-title",
+};
+const char *const kQtFlags[] = {"-reverse", "-nograb", "-dograb", "-sync", "-widgetcount"};
+
+template <std::size_t N>
+bool isOneOf(const std::string &argument, const char *const (&names)[N])
+{
+    for (const char *name : names)
+        if (argument == name)
+            return true;
+    return false;
+}
+
 std::optional<long long> wholeNumber(const std::string &text)
 {
     long long value = 0;
@@ -150,6 +169,13 @@ EmulatorOptionsResult parseEmulatorOptions(const std::vector<std::string> &argum
                                             : EmulatorOptionsResult{options, {}, 0};
         if (argument == "-h" || argument == "--help")
             return {std::nullopt, emulatorHelp(), 0};
+        if (isOneOf(argument, kQtFlags))
+            continue;
+        if (isOneOf(argument, kQtOptionsWithValue)) {
+            if (++i >= arguments.size())
+                return usage(texts::kNeedsValue, argument);
+            continue;
+        }
         if (argument.rfind("--", 0) != 0)
             return usage(texts::kUnexpectedArgument, argument);
 
