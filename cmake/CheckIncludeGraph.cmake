@@ -82,8 +82,15 @@ foreach(target ${TARGETS})
     endif()
 endforeach()
 
+# Each problem goes out on one line as written: FATAL_ERROR would wrap it at
+# about 80 columns, wherever the folder's path puts the break.
 if(errors)
-    message(FATAL_ERROR "${errors}")
+    string(REGEX MATCHALL "[^\n]+" problems "${errors}")
+    list(LENGTH problems count)
+    foreach(problem ${problems})
+        message(NOTICE "${problem}")
+    endforeach()
+    message(FATAL_ERROR "include graph: ${count} problem(s)")
 endif()
 list(LENGTH TARGETS count)
 message(STATUS "include graph: ${count} targets, every include backed by a link")

@@ -68,5 +68,11 @@ add_test(NAME include_graph_refuses_an_unlinked_include
             -DMANIFEST=${PROJECT_SOURCE_DIR}/tests/include_graph/unlinked.cmake
             -DROOT=${PROJECT_SOURCE_DIR}/tests/include_graph
             -P ${PROJECT_SOURCE_DIR}/cmake/CheckIncludeGraph.cmake)
+set(include_graph_refusal "b includes a.h from .*/a without linking")
 set_tests_properties(include_graph_refuses_an_unlinked_include PROPERTIES
-    PASS_REGULAR_EXPRESSION "b includes a.h from .*/a without linking")
+    PASS_REGULAR_EXPRESSION "${include_graph_refusal}")
+# The same from copies at short and long roots: the message must not depend on
+# the length of the clone's path.
+add_test(NAME include_graph_refuses_from_any_path
+    COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} "-DPATTERN=${include_graph_refusal}"
+            -P ${PROJECT_SOURCE_DIR}/tests/include_graph/any_path.cmake)

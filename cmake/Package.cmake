@@ -26,9 +26,12 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Qt finds its platform plugin at run time, so shlibdeps cannot see it; the
 # Portuguese texts of Qt's dialogs come from the translations, and the
-# window's "Arial" from Liberation's fonts of the same measure, and
+# window's "Arial" from Liberation's fonts of the same measure, its other
+# texts from DejaVu's sans-serif, and
 # displayctl prepare reads WebP and TIFF through Qt's extra image plugins.
+# (Qt SVG, which displayctl prepare links for SVG, shlibdeps finds itself;
+# its offscreen platform plugin comes with Qt Gui's own package.)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-    "qt6-translations-l10n, fonts-liberation2, qt6-image-formats-plugins")
+    "qt6-translations-l10n, fonts-liberation2, fonts-dejavu-core, qt6-image-formats-plugins")
 include(CPack)

@@ -82,6 +82,8 @@ void Emulator::readLine()
     SerialLine::ReadResult result = SerialLine::ReadResult::Nothing;
     if (limit > 0)
         result = m_line->readAvailable(&bytes, &error, limit);
+    if (!bytes.empty())
+        emit dataArrived();
     m_bytesRead += static_cast<long long>(bytes.size());
     m_paceBudget -= static_cast<double>(bytes.size());
     handle(m_parser.feed(bytes, m_clock.elapsed()));

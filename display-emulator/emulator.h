@@ -31,6 +31,7 @@ public:
 signals:
     void screenChanged(const QImage &screen);
     void lineLost();
+    void dataArrived();
 
 private:
     void readLine();

@@ -1,5 +1,8 @@
 #include "emulator_options.h"
 
+#include "emulator_texts.h"
+#include "i18n.h"
+
 #include <charconv>
 #include <cstddef>
 #include <limits>
@@ -35,7 +38,7 @@ struct TextRow {
 constexpr long long kMaxBytes = std::numeric_limits<long long>::max();
 
 const FlagRow kFlags[] = {
-    {"no-window", "Show no window.", &EmulatorCommandLine::noWindow},
+    {"no-window", texts::kNoWindowOption, &EmulatorCommandLine::noWindow},
 };
 
 // Fault switches without a value, one row each.
@@ -45,38 +48,57 @@ struct FaultFlagRow {
     bool EmulatorFaults::*field;
 };
 const FaultFlagRow kFaultFlags[] = {
-    {"silent-text", "Fault: leave the text requests unanswered.", &EmulatorFaults::silentText},
-    {"bad-crc", "Fault: answer the text requests with a bad CRC.", &EmulatorFaults::badCrc},
-    {"baud-pace", "Fault: take bytes no faster than 115200 baud carries them.",
+    {"silent-text", texts::kSilentTextOption, &EmulatorFaults::silentText},
+    {"bad-crc", texts::kBadCrcOption, &EmulatorFaults::badCrc},
+    {"baud-pace", texts::kBaudPaceOption,
      &EmulatorFaults::baudPace},
 };
 
 const TextRow kTexts[] = {
-    {"port", "PATH", "Serial device to open; without it a pseudo-terminal is created.",
+    {"port", "PATH", texts::kPortOption,
      [](EmulatorCommandLine &o, const std::string &v) { o.port = v; }},
-    {"snapshot", "FILE.png", "Write the screen to this PNG after every change.",
+    {"snapshot", "FILE.png", texts::kSnapshotOption,
      [](EmulatorCommandLine &o, const std::string &v) { o.snapshotPath = v; }},
 };
 
 const NumberRow kNumbers[] = {
     {"timeout-ms", "N",
-     "Quiet time after which a picture that stopped part-way is given up (2000).", 1, 600000,
-     "a positive number of milliseconds",
+     texts::kTimeoutOption, 1, 600000,
+     texts::kNeedsMilliseconds,
      [](EmulatorCommandLine &o, long long v) { o.timeoutMs = int(v); }},
-    {"reply-late-ms", "N", "Fault: answer the text requests N milliseconds late.", 1, 600000,
-     "a number of milliseconds from 1 to 600000",
+    {"reply-late-ms", "N", texts::kReplyLateOption, 1, 600000,
+     texts::kNeedsLateMilliseconds,
      [](EmulatorCommandLine &o, long long v) { o.faults.replyLateMs = int(v); }},
     {"exception", "CODE",
-     "Fault: answer the text requests with this Modbus exception code (1-255).", 1, 255,
-     "a Modbus exception code from 1 to 255",
+     texts::kExceptionOption, 1, 255,
+     texts::kNeedsExceptionCode,
      [](EmulatorCommandLine &o, long long v) { o.faults.exceptionCode = int(v); }},
-    {"stop-reading-after", "N", "Fault: take no more bytes from the line after N.", 0, kMaxBytes,
-     "a number of bytes",
+    {"stop-reading-after", "N", texts::kStopReadingOption, 0, kMaxBytes,
+     texts::kNeedsBytes,
      [](EmulatorCommandLine &o, long long v) { o.faults.stopReadingAfter = v; }},
-    {"drop-after", "N", "Fault: hang up the line after N bytes, as a pulled cable.", 1, kMaxBytes,
-     "a number of bytes from 1",
+    {"drop-after", "N", texts::kDropAfterOption, 1, kMaxBytes,
+     texts::kNeedsBytesFromOne,
      [](EmulatorCommandLine &o, long long v) { o.faults.dropAfter = v; }},
 };
+
+// The options QApplication takes for itself (Qt's "QGuiApplication" and
+// "QApplication" documentation): left in the arguments for it, since the
+// window's place and look are chosen that way (-qwindowgeometry).
+const char *const kQtOptionsWithValue[] = {
+    "-platform", "-platformpluginpath", "-platformtheme", "-plugin",  "-qwindowgeometry",
+    "-qwindowicon", "-qwindowtitle", "-display", "-geometry", "-style", "-stylesheet",
+    "-session", "-name", "-title",
+};
+const char *const kQtFlags[] = {"-reverse", "-nograb", "-dograb", "-sync", "-widgetcount"};
+
+template <std::size_t N>
+bool isOneOf(const std::string &argument, const char *const (&names)[N])
+{
+    for (const char *name : names)
+        if (argument == name)
+            return true;
+    return false;
+}
 
 std::optional<long long> wholeNumber(const std::string &text)
 {
@@ -92,8 +114,13 @@ EmulatorOptionsResult usage(const std::string &problem)
 {
     EmulatorOptionsResult result;
     result.status = 2;
-    result.text = "display-emulator: " + problem + "\nTry 'display-emulator --help'.\n";
+    result.text = "display-emulator: " + problem + "\n" + i18n::tr(texts::kTryHelp) + "\n";
     return result;
+}
+
+EmulatorOptionsResult usage(const char *text, const std::string &typed)
+{
+    return usage(i18n::format(i18n::tr(text), typed.c_str()));
 }
 
 template <typename Row, std::size_t N>
@@ -110,7 +137,7 @@ void helpLine(std::string &out, const std::string &left, const char *help)
     constexpr std::size_t kColumn = 30;
     out += "  " + left;
     out += left.size() + 2 < kColumn ? std::string(kColumn - left.size() - 2, ' ') : "\n" + std::string(kColumn, ' ');
-    out += help;
+    out += i18n::tr(help);
     out += '\n';
 }
 
@@ -118,10 +145,9 @@ void helpLine(std::string &out, const std::string &left, const char *help)
 
 std::string emulatorHelp()
 {
-    std::string out = "Usage: display-emulator [options]\n"
-                      "Plays the display device on a serial line: takes the picture and the text "
-                      "lines and shows what the device would show.\n\nOptions:\n";
-    helpLine(out, "-h, --help", "Show this help and exit.");
+    std::string out = std::string(i18n::tr(texts::kUsage)) + "\n" + i18n::tr(texts::kSummary) +
+                      "\n\n" + i18n::tr(texts::kOptionsHeading) + "\n";
+    helpLine(out, "-h, --help", texts::kHelpOption);
     for (const TextRow &row : kTexts)
         helpLine(out, std::string("--") + row.name + " " + row.valueName, row.help);
     for (const FlagRow &row : kFlags)
@@ -139,12 +165,19 @@ EmulatorOptionsResult parseEmulatorOptions(const std::vector<std::string> &argum
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string &argument = arguments[i];
         if (argument == "--")
-            return i + 1 < arguments.size() ? usage("unexpected argument '" + arguments[i + 1] + "'")
+            return i + 1 < arguments.size() ? usage(texts::kUnexpectedArgument, arguments[i + 1])
                                             : EmulatorOptionsResult{options, {}, 0};
         if (argument == "-h" || argument == "--help")
             return {std::nullopt, emulatorHelp(), 0};
+        if (isOneOf(argument, kQtFlags))
+            continue;
+        if (isOneOf(argument, kQtOptionsWithValue)) {
+            if (++i >= arguments.size())
+                return usage(texts::kNeedsValue, argument);
+            continue;
+        }
         if (argument.rfind("--", 0) != 0)
-            return usage("unexpected argument '" + argument + "'");
+            return usage(texts::kUnexpectedArgument, argument);
 
         const std::size_t equals = argument.find('=');
         const std::string name = argument.substr(2, equals == std::string::npos ? std::string::npos
@@ -155,27 +188,27 @@ EmulatorOptionsResult parseEmulatorOptions(const std::vector<std::string> &argum
 
         if (const FlagRow *row = find(kFlags, name)) {
             if (attached)
-                return usage("option '--" + name + "' takes no value");
+                return usage(texts::kTakesNoValue, "--" + name);
             options.*(row->field) = true;
             continue;
         }
         if (const FaultFlagRow *row = find(kFaultFlags, name)) {
             if (attached)
-                return usage("option '--" + name + "' takes no value");
+                return usage(texts::kTakesNoValue, "--" + name);
             options.faults.*(row->field) = true;
             continue;
         }
         const TextRow *text = find(kTexts, name);
         const NumberRow *number = find(kNumbers, name);
         if (text == nullptr && number == nullptr)
-            return usage("unknown option '" + argument + "'");
+            return usage(texts::kUnknownOption, argument);
         std::string value;
         if (attached) {
             value = *attached;
         } else if (i + 1 < arguments.size()) {
             value = arguments[++i];
         } else {
-            return usage("option '--" + name + "' needs a value");
+            return usage(texts::kNeedsValue, "--" + name);
         }
         if (text != nullptr) {
             text->set(options, value);
@@ -183,7 +216,8 @@ EmulatorOptionsResult parseEmulatorOptions(const std::vector<std::string> &argum
         }
         const std::optional<long long> parsed = wholeNumber(value);
         if (!parsed || *parsed < number->min || *parsed > number->max)
-            return usage("--" + name + " needs " + number->needs + ", not '" + value + "'");
+            return usage(i18n::format(i18n::tr(texts::kBadValue), ("--" + name).c_str(),
+                                      i18n::tr(number->needs), value.c_str()));
         number->set(options, *parsed);
     }
     return {options, {}, 0};

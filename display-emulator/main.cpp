@@ -1,5 +1,6 @@
 #include "emulator.h"
 #include "emulator_options.h"
+#include "i18n.h"
 #include "screen_window.h"
 #include "serial_line.h"
 
@@ -15,6 +16,7 @@ int main(int argc, char **argv)
 {
     // Parsed before QApplication exists: the help and a usage error need no
     // display, and without a window none is asked for.
+    i18n::initTranslations("display-emulator", EMULATOR_LOCALE_FROM_BINDIR);
     const EmulatorOptionsResult parsed =
         parseEmulatorOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.options) {
@@ -49,6 +51,8 @@ int main(int argc, char **argv)
         window->showScreen(emulator.screen());
         QObject::connect(&emulator, &Emulator::screenChanged, window.get(),
                          &ScreenWindow::showScreen);
+        QObject::connect(&emulator, &Emulator::dataArrived, window.get(),
+                         &ScreenWindow::dataArrived);
         window->show();
     } else {
         // Nothing left to show: end rather than wait for a line that is gone.

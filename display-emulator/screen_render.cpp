@@ -7,20 +7,18 @@
 #include <QPainter>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 
 void drawPicture(QImage *screen, const std::vector<std::uint8_t> &transfer)
 {
-    const std::vector<std::uint8_t> bgra = renderTransferImage(transfer);
-    if (bgra.empty())
+    const std::vector<std::uint32_t> view = renderDeviceView(transfer);
+    if (view.empty())
         return;
-    for (int row = 0; row < protocol::kImageHeight; ++row) {
-        auto *line = reinterpret_cast<QRgb *>(screen->scanLine(row));
-        const std::uint8_t *pixel = bgra.data() + std::size_t(row) * protocol::kImageWidth * 4;
-        // The device has no use for the palette's alpha byte.
-        for (int col = 0; col < protocol::kImageWidth; ++col, pixel += 4)
-            line[col] = qRgb(pixel[2], pixel[1], pixel[0]);
-    }
+    for (int row = 0; row < protocol::kImageHeight; ++row)
+        std::copy_n(view.begin() + std::ptrdiff_t(row) * protocol::kImageWidth,
+                    protocol::kImageWidth, reinterpret_cast<QRgb *>(screen->scanLine(row)));
 }
 
 void drawLine(QPainter *painter, int top, const std::string &text)

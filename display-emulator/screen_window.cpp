@@ -1,5 +1,7 @@
 #include "screen_window.h"
 
+#include "emulator_texts.h"
+
 #include <QPainter>
 
 namespace {
@@ -13,7 +15,16 @@ constexpr int kPortStrip = 28;
 ScreenWindow::ScreenWindow(const QString &portPath, QWidget *parent)
     : QWidget(parent), m_port(portPath)
 {
-    setWindowTitle(QStringLiteral("display-emulator: %1").arg(portPath));
+    setWindowTitle(QString::fromStdString(
+        i18n::format(i18n::tr(texts::kWindowTitle), portPath.toLocal8Bit().constData())));
+}
+
+void ScreenWindow::dataArrived()
+{
+    if (m_dataArrived)
+        return;
+    m_dataArrived = true;
+    update();
 }
 
 void ScreenWindow::showScreen(const QImage &screen)
@@ -32,6 +43,9 @@ void ScreenWindow::paintEvent(QPaintEvent *)
     const QRect strip(0, screenArea.bottom() + 1, width(), kPortStrip);
     painter.fillRect(strip, QColor(0x30, 0x30, 0x30));
     painter.setPen(Qt::white);
+    // Once the program has sent something the hint would only mislead.
+    const char *text = m_dataArrived ? texts::kReceiving : texts::kConnectHint;
     painter.drawText(strip, Qt::AlignCenter,
-                     QStringLiteral("Conecte o programa à porta %1").arg(m_port));
+                     QString::fromStdString(i18n::format(i18n::tr(text),
+                                                         m_port.toLocal8Bit().constData())));
 }

@@ -10,6 +10,8 @@ public:
     explicit ScreenWindow(const QString &portPath, QWidget *parent = nullptr);
 
     void showScreen(const QImage &screen);
+    // Bytes came in on the line: the hint to connect gives way.
+    void dataArrived();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -17,4 +19,5 @@ protected:
 private:
     QString m_port;
     QImage m_screen;
+    bool m_dataArrived = false;
 };

@@ -1,5 +1,6 @@
 #include "serial_line.h"
 
+#include "emulator_texts.h"
 #include "protocol.h"
 
 #include <algorithm>
@@ -48,11 +49,11 @@ std::unique_ptr<SerialLine> SerialLine::openPort(const std::string &path, std::s
     std::unique_ptr<SerialLine> line(new SerialLine);
     line->m_fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (line->m_fd < 0) {
-        *error = failure("cannot open " + path);
+        *error = failure(i18n::format(i18n::tr(texts::kCannotOpen), path.c_str()));
         return nullptr;
     }
     if (!makeRaw(line->m_fd, true)) {
-        *error = failure("cannot set up " + path);
+        *error = failure(i18n::format(i18n::tr(texts::kCannotSetUp), path.c_str()));
         return nullptr;
     }
     line->m_peerPath = path;
@@ -64,12 +65,12 @@ std::unique_ptr<SerialLine> SerialLine::createPty(std::string *error)
     std::unique_ptr<SerialLine> line(new SerialLine);
     line->m_fd = posix_openpt(O_RDWR | O_NOCTTY);
     if (line->m_fd < 0 || grantpt(line->m_fd) != 0 || unlockpt(line->m_fd) != 0) {
-        *error = failure("cannot create a pseudo-terminal");
+        *error = failure(i18n::tr(texts::kCannotCreatePty));
         return nullptr;
     }
     char name[128];
     if (ptsname_r(line->m_fd, name, sizeof name) != 0) {
-        *error = failure("cannot name the pseudo-terminal");
+        *error = failure(i18n::tr(texts::kCannotNamePty));
         return nullptr;
     }
     line->m_peerPath = name;
@@ -77,7 +78,7 @@ std::unique_ptr<SerialLine> SerialLine::createPty(std::string *error)
     // Raw on the far end too: echo or newline translation would alter the
     // picture before the program has set the port up itself.
     if (line->m_peerFd < 0 || !makeRaw(line->m_peerFd, false) || !setNonBlocking(line->m_fd)) {
-        *error = failure("cannot set up " + line->m_peerPath);
+        *error = failure(i18n::format(i18n::tr(texts::kCannotSetUp), line->m_peerPath.c_str()));
         return nullptr;
     }
     return line;

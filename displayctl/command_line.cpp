@@ -21,7 +21,109 @@ QString optionNames(const QCommandLineOption &option)
     return text;
 }
 
+constexpr char16_t kEscapedByte = 0xDC00;
+
+// The length of the well-formed UTF-8 sequence at bytes[at] (the Unicode
+// Standard, table 3-7: no overlong forms, no surrogates, nothing past
+// U+10FFFF), or 0 when the byte there starts none.
+std::size_t sequenceLength(const std::string &bytes, std::size_t at)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[at + i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80)
+        return 1;
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF; // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0)
+            low = 0xA0;
+        else if (lead == 0xED)
+            high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0)
+            low = 0x90;
+        else if (lead == 0xF4)
+            high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (at + length > bytes.size() || byte(1) < low || byte(1) > high)
+        return 0;
+    for (std::size_t i = 2; i < length; ++i) {
+        if (byte(i) < 0x80 || byte(i) > 0xBF)
+            return 0;
+    }
+    return length;
+}
+
+void appendUtf8(std::string &bytes, char32_t code)
+{
+    if (code < 0x80) {
+        bytes += static_cast<char>(code);
+    } else if (code < 0x800) {
+        bytes += static_cast<char>(0xC0 | code >> 6);
+        bytes += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        bytes += static_cast<char>(0xE0 | code >> 12);
+        bytes += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+        bytes += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        bytes += static_cast<char>(0xF0 | code >> 18);
+        bytes += static_cast<char>(0x80 | (code >> 12 & 0x3F));
+        bytes += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+        bytes += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
 } // namespace
+
+QString argumentFromBytes(const std::string &bytes)
+{
+    QString text;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t length = sequenceLength(bytes, at);
+        if (length == 0) {
+            text += QChar(kEscapedByte + static_cast<unsigned char>(bytes[at]));
+            ++at;
+            continue;
+        }
+        text += QString::fromUtf8(bytes.data() + at, static_cast<qsizetype>(length));
+        at += length;
+    }
+    return text;
+}
+
+std::string argumentBytes(const QString &argument)
+{
+    std::string bytes;
+    for (qsizetype i = 0; i < argument.size(); ++i) {
+        const char16_t unit = argument.at(i).unicode();
+        if (QChar::isHighSurrogate(unit) && i + 1 < argument.size() &&
+            QChar::isLowSurrogate(argument.at(i + 1).unicode())) {
+            appendUtf8(bytes, QChar::surrogateToUcs4(unit, argument.at(i + 1).unicode()));
+            ++i;
+        } else if (unit >= kEscapedByte + 0x80 && unit <= kEscapedByte + 0xFF) {
+            bytes += static_cast<char>(unit - kEscapedByte);
+        } else if (QChar::isSurrogate(unit)) {
+            appendUtf8(bytes, QChar::ReplacementCharacter);
+        } else {
+            appendUtf8(bytes, unit);
+        }
+    }
+    return bytes;
+}
+
+QStringList argumentsFromBytes(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(argumentFromBytes(argv[i]));
+    return arguments;
+}
 
 namespace shared_options {
 
@@ -114,7 +216,10 @@ QString CommandLine::helpText() const
                 option.description() + QLatin1Char('\n');
     }
     text += QStringLiteral("\nSaída: 0 feito, 1 recusado ou falhou (o motivo em stderr), "
-                           "2 erro de uso.\n");
+                           "2 erro de uso");
+    if (!m_moreExits.isEmpty())
+        text += QStringLiteral(", ") + m_moreExits;
+    text += QStringLiteral(".\n");
     return text;
 }
 
@@ -122,7 +227,7 @@ int CommandLine::usageError(const QString &problem) const
 {
     const QString command =
         m_name.isEmpty() ? QStringLiteral("displayctl") : QStringLiteral("displayctl ") + m_name;
-    writeError(problem.toStdString());
+    writeError(argumentBytes(problem));
     writeError(QStringLiteral("Tente '%1 --help'.").arg(command).toStdString());
     return kExitUsage;
 }

@@ -7,6 +7,16 @@
 #include <QStringList>
 
 #include <optional>
+#include <string>
+
+// Arguments are bytes, and a file name need not be UTF-8. Each argument
+// becomes a QString in which valid UTF-8 is decoded and every other byte
+// stands as a lone surrogate U+DC80..U+DCFF (as Python's "surrogateescape"
+// does), so that argumentBytes gives back exactly the bytes that were given.
+// QCoreApplication::arguments() would put U+FFFD there instead.
+QStringList argumentsFromBytes(int argc, char **argv);
+QString argumentFromBytes(const std::string &bytes);
+std::string argumentBytes(const QString &argument);
 
 // The options that several commands share, made once so that they read and
 // behave the same in each.
@@ -39,6 +49,10 @@ public:
     // usage error printed, when it isn't one.
     std::optional<int> number(const QCommandLineOption &option, int min, int max) const;
 
+    // More exit statuses than every command has, for the help's "Saída:"
+    // line: "130 interrompido", say.
+    void addExitStatuses(const QString &text) { m_moreExits = text; }
+
     QString helpText() const;
     // Prints the problem and where to find help; returns the usage status.
     int usageError(const QString &problem) const;
@@ -50,6 +64,7 @@ private:
     QList<QCommandLineOption> m_options;
     int m_minArguments;
     int m_maxArguments;
+    QString m_moreExits;
     QCommandLineParser m_parser;
     QCommandLineOption m_help;
     QCommandLineOption m_version;

@@ -5,14 +5,14 @@
 #include "render.h"
 #include "write_file.h"
 
-#include <cstdio>
 #include <unistd.h>
 
 int convertCommand(const QStringList &arguments)
 {
     const QCommandLineOption preview(
         QStringLiteral("preview"),
-        QStringLiteral("Grava também a imagem em 256 cores que o dispositivo mostraria."),
+        QStringLiteral("Grava também a imagem em 256 cores que o dispositivo mostraria "
+                       "('-': a saída padrão)."),
         QStringLiteral("ARQUIVO.png"));
     CommandLine line(QStringLiteral("convert"), QStringLiteral("ENTRADA.png SAÍDA.bin|-"),
                      QStringLiteral("Converte um PNG de 342 x 134 na imagem de transferência de "
@@ -21,29 +21,31 @@ int convertCommand(const QStringList &arguments)
                      {preview}, 2, 2);
     if (const auto status = line.parse(arguments))
         return *status;
-    const std::string input = line.positional().at(0).toStdString();
-    const std::string output = line.positional().at(1).toStdString();
-    const bool toStdout = output == "-";
-    // Binary bytes would garble the terminal and help nobody.
-    if (toStdout && isatty(STDOUT_FILENO) == 1)
-        return line.usageError(QStringLiteral("não escrevo a imagem binária num terminal; "
-                                              "redirecione a saída (> ARQUIVO.bin)"));
+    const std::string input = argumentBytes(line.positional().at(0));
+    std::vector<NamedOutput> outputs{
+        {argumentBytes(line.positional().at(1)), OutputFormat::TransferImage}};
+    if (line.parser().isSet(preview))
+        outputs.push_back({argumentBytes(line.parser().value(preview)), OutputFormat::PngByName});
+    for (const NamedOutput &output : outputs) {
+        // Binary bytes would garble the terminal and help nobody.
+        if (isStandardOutput(output.name) && isatty(STDOUT_FILENO) == 1)
+            return line.usageError(QStringLiteral("não escrevo a imagem binária num terminal; "
+                                                  "redirecione a saída (> ARQUIVO.bin)"));
+    }
+    if (const std::string problem = outputProblem({input}, outputs); !problem.empty())
+        return line.usageError(argumentFromBytes(problem));
 
     const GeneratedImage image = generateTransferImage(input);
     if (!image.ok)
         return fail(input + ": " + image.error);
-    if (toStdout) {
-        if (std::fwrite(image.bytes.data(), 1, image.bytes.size(), stdout) != image.bytes.size() ||
-            std::fflush(stdout) != 0)
-            return fail("saída padrão: " + systemReason(errno));
-    } else if (const int error = writeFileWhole(output, image.bytes); error != 0) {
-        return fail(output + ": " + systemReason(error));
-    }
-    std::string problem;
-    if (line.parser().isSet(preview)) {
-        const std::string previewPath = line.parser().value(preview).toStdString();
-        if (!writeRenderedPng(image.bytes, previewPath, &problem))
-            return fail(previewPath + ": " + problem);
+    if (const int error = writeOutput(outputs[0].name, image.bytes); error != 0)
+        return fail(outputLabel(outputs[0].name) + ": " + systemReason(error));
+    if (outputs.size() > 1) {
+        const std::vector<std::uint8_t> png = renderedPng(image.bytes);
+        if (png.empty())
+            return fail(outputs[1].name + ": a prévia não pôde ser codificada como PNG");
+        if (const int error = writeOutput(outputs[1].name, png); error != 0)
+            return fail(outputLabel(outputs[1].name) + ": " + systemReason(error));
     }
     return kExitDone;
 }

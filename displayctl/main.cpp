@@ -2,44 +2,47 @@
 // the same libraries as the window.
 #include "command_line.h"
 #include "commands.h"
+#include "output.h"
 #include "prepare_handover.h"
 #include "qt_texts.h"
 
 #include <QCoreApplication>
 
+#include <csignal>
 #include <map>
 
 namespace {
 
-using Command = int (*)(const QStringList &);
+struct Command {
+    int (*run)(const QStringList &);
+    bool holdsPort;
+};
 
 const std::map<QString, Command> &commands()
 {
     static const std::map<QString, Command> table = {
-        {QStringLiteral("convert"), convertCommand},
-        {QStringLiteral("list-ports"), listPortsCommand},
-        {QStringLiteral("send-image"), sendImageCommand},
-        {QStringLiteral("send-text"), sendTextCommand},
+        {QStringLiteral("convert"), {convertCommand, false}},
+        {QStringLiteral("list-ports"), {listPortsCommand, false}},
+        {QStringLiteral("send-image"), {sendImageCommand, true}},
+        {QStringLiteral("send-text"), {sendTextCommand, true}},
     };
     return table;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+int run(const QStringList &arguments, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    QtTexts texts;
-    QCoreApplication::installTranslator(&texts);
-
-    const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() > 1 && arguments.at(1) == QStringLiteral("prepare"))
         return handOverToPrepare(argv);
     const auto found = arguments.size() > 1 ? commands().find(arguments.at(1)) : commands().end();
     if (found != commands().end()) {
+        // A command that holds the port must not die halfway through a
+        // picture or a text because the reader of its trace went away: the
+        // trace stops instead (TracePrinter), and the sending goes on.
+        if (found->second.holdsPort)
+            std::signal(SIGPIPE, SIG_IGN);
         QStringList rest = arguments.mid(2);
         rest.prepend(QStringLiteral("displayctl ") + arguments.at(1));
-        return found->second(rest);
+        return found->second.run(rest);
     }
 
     CommandLine line(
@@ -59,4 +62,16 @@ int main(int argc, char **argv)
         return line.usageError(QStringLiteral("falta o comando"));
     return line.usageError(
         QStringLiteral("comando desconhecido '%1'").arg(line.positional().front()));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    guardStandardStreams();
+    QCoreApplication app(argc, argv);
+    QtTexts texts;
+    QCoreApplication::installTranslator(&texts);
+    // The arguments' own bytes: file names need not be UTF-8.
+    return finishStandardOutput(run(argumentsFromBytes(argc, argv), argv));
 }

@@ -1,8 +1,24 @@
 #include "output.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sstream>
+#include <unistd.h>
+
+namespace {
+
+// The first failure of a write to stdout; what finishStandardOutput reports.
+int g_stdoutError = 0;
+
+void noteStdoutError(int error)
+{
+    if (g_stdoutError == 0)
+        g_stdoutError = error != 0 ? error : EIO;
+}
+
+} // namespace
 
 void writeError(const std::string &text)
 {
@@ -22,11 +38,42 @@ int fail(const std::string &text)
 void writeOut(const QString &text)
 {
     const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
-    std::fflush(stdout);
+    if (std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout) !=
+            static_cast<std::size_t>(bytes.size()) ||
+        std::fflush(stdout) != 0)
+        noteStdoutError(errno);
 }
 
 std::string systemReason(int error)
 {
     return std::strerror(error);
+}
+
+void guardStandardStreams()
+{
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // The lowest free descriptor, which is fd: the ones below are open.
+        const int standIn = ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+        if (standIn >= 0 && standIn != fd) {
+            ::dup2(standIn, fd);
+            ::close(standIn);
+        }
+    }
+}
+
+int finishStandardOutput(int status)
+{
+    if (std::fflush(stdout) != 0)
+        noteStdoutError(errno);
+    if (std::ferror(stdout) != 0)
+        noteStdoutError(EIO);
+    // Some file systems report a failed write only when the file is closed.
+    if (std::fclose(stdout) != 0)
+        noteStdoutError(errno);
+    if (g_stdoutError == 0)
+        return status;
+    writeError("saída padrão: " + systemReason(g_stdoutError));
+    return status == kExitDone ? kExitFailed : status;
 }

@@ -17,3 +17,15 @@ void writeOut(const QString &text);
 // The system's own words for an errno value, in the user's language when
 // the system has it.
 std::string systemReason(int error);
+
+// First thing in main: a standard stream that the caller closed gets a
+// stand-in opened the wrong way round, so that writing to stdout still fails
+// with EBADF as it should, and no file or port that the program opens later
+// takes descriptor 1 or 2 (and gets the trace or the help written into it).
+void guardStandardStreams();
+
+// Last thing in main: whatever went to stdout must have arrived. A write
+// that failed on the way (a full disk, a closed stdout, a reader that went
+// away) is told with the system's reason, and a successful status becomes
+// a failure. Returns the status to exit with.
+int finishStandardOutput(int status);

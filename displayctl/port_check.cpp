@@ -1,5 +1,7 @@
 #include "port_check.h"
 
+#include "port_lock.h"
+
 #include <cerrno>
 
 #if defined(__unix__) || defined(__APPLE__)
@@ -16,7 +18,9 @@ int portOpenError(const std::string &path)
     if (fd < 0)
         return errno;
     termios settings{};
-    const int error = ::tcgetattr(fd, &settings) == 0 ? 0 : errno;
+    int error = ::tcgetattr(fd, &settings) == 0 ? 0 : errno;
+    if (error == 0)
+        error = lockPort(fd);
     ::close(fd);
     return error;
 #else

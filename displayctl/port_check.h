@@ -4,7 +4,9 @@
 
 // Opens the path as a serial port would be opened and closes it again, to
 // learn the system's reason when it can't be one: 0 when it opens as a
-// terminal, else an errno value (ENOTTY for a file that is no terminal).
+// terminal and no other holder has it, else an errno value (ENOTTY for a
+// file that is no terminal, EBUSY for a port in use). Changes nothing on
+// the line, so a holder is not disturbed.
 int portOpenError(const std::string &path);
 
 // Errors that waiting does not mend: no such file, a directory, not a

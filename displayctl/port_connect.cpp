@@ -2,6 +2,7 @@
 
 #include "output.h"
 #include "port_check.h"
+#include "port_lock.h"
 #include "protocol.h"
 #include "serial_messages.h"
 
@@ -28,6 +29,12 @@ bool connectPort(const std::string &port, const OpenAttempt &attempt, const Port
     int error = 0;
     for (int tried = 1; tried <= protocol::kConnectAttempts; ++tried) {
         error = check(port);
+        if (isBusyError(error)) {
+            // A holder may keep the port for minutes (a picture upload);
+            // waiting a few seconds would only delay the same answer.
+            *message = failure(port, messages::kPortBusy, error);
+            return false;
+        }
         if (error != 0 && isPermanentOpenError(error)) {
             // ENOTTY's own words ("Inappropriate ioctl") don't say what is wrong.
             const std::string reason = error == ENOTTY

@@ -1,11 +1,16 @@
 // displayctl-prepare: `displayctl prepare` in a program of its own. Only it
-// links Qt Gui and libimagequant, which take longer to load than the other
+// links Qt Gui, Qt SVG and libimagequant, which take longer to load than the other
 // commands take to run; displayctl hands over to it with exec.
+#include "command_line.h"
 #include "commands.h"
+#include "output.h"
 #include "qt_texts.h"
 #include "sandbox.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char **argv)
 {
@@ -13,11 +18,24 @@ int main(int argc, char **argv)
     // is set up: a fresh process with one thread (sandbox.h).
     if (const auto status = runDecodeChildIfAsked(argc, argv))
         return *status;
-    QCoreApplication app(argc, argv);
+    guardStandardStreams();
+    // Text in an SVG is drawn with Qt's fonts, which need a Gui application;
+    // it never shows a window, so the platform is the one without a screen.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt's own remarks (a missing runtime folder, a font it substitutes) are
+    // not the operator's business; the command says what went wrong itself.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
+        if (type == QtFatalMsg) {
+            std::fputs(qPrintable(message), stderr);
+            std::abort();
+        }
+    });
+    QGuiApplication app(argc, argv);
     QtTexts texts;
     QCoreApplication::installTranslator(&texts);
 
-    QStringList arguments = QCoreApplication::arguments().mid(1);
+    // The arguments' own bytes: file names need not be UTF-8.
+    QStringList arguments = argumentsFromBytes(argc, argv).mid(1);
     arguments.prepend(QStringLiteral("displayctl prepare"));
-    return prepareCommand(arguments);
+    return finishStandardOutput(prepareCommand(arguments));
 }

@@ -1,6 +1,7 @@
 #include "command_line.h"
 #include "commands.h"
 #include "image_stream.h"
+#include "interruption.h"
 #include "output.h"
 #include "port_check.h"
 #include "port_connect.h"
@@ -29,6 +30,31 @@ int portLost(const std::string &port, const QtRawChannel &channel)
     return fail(text);
 }
 
+// A signal stopped the upload: what was queued is dropped, and the port is
+// held with the line quiet for the settle time, so that the device can give
+// the partial picture up (it does after a quiet spell of its own length)
+// and no other sender starts on the port meanwhile. 128 + the signal, as a
+// shell reports a command that a signal ended.
+int interrupted(const std::string &port, QtRawChannel &channel, const StoppableChannel &stopped,
+                int signal, int settleMs, Clock &clock)
+{
+    const std::size_t queued = channel.queuedOutput();
+    channel.discardOutput();
+    const std::size_t left = stopped.written() > queued ? stopped.written() - queued : 0;
+    const std::size_t command = modbusBytes().size();
+    const std::size_t picture = left > command ? left - command : 0;
+    clock.pause(std::chrono::milliseconds(settleMs));
+    channel.close();
+    writeError(port + ": envio da imagem interrompido por " + InterruptionGuard::name(signal) +
+               " com " + std::to_string(picture) + " de " +
+               std::to_string(protocol::kTransferImageBytes) + " bytes entregues à porta\n" +
+               "o dispositivo está descartando a imagem parcial; a porta ficou quieta por " +
+               std::to_string(settleMs) + " ms (--settle-ms)\n" +
+               "espere que a linha fique quieta pelo tempo do dispositivo (alguns segundos) "
+               "antes de enviar de novo, ou a nova imagem se mistura com a parcial");
+    return 128 + signal;
+}
+
 } // namespace
 
 int sendImageCommand(const QStringList &arguments)
@@ -45,13 +71,16 @@ int sendImageCommand(const QStringList &arguments)
                                     "convertido como na janela, ou uma imagem de\ntransferência "
                                     "de 46852 bytes (como 'convert' a grava), enviada como está."),
                      {quiet, trace, settle}, 2, 2);
+    line.addExitStatuses(QStringLiteral("130, 143 ou 129 interrompido por SIGINT, SIGTERM ou "
+                                        "SIGHUP\n(a linha fica quieta pelo tempo de "
+                                        "--settle-ms antes da saída)"));
     if (const auto status = line.parse(arguments))
         return *status;
     const std::optional<int> settleMs = line.number(settle, 0, 60000);
     if (!settleMs)
         return kExitUsage;
-    const std::string port = line.positional().at(0).toStdString();
-    const std::string file = line.positional().at(1).toStdString();
+    const std::string port = argumentBytes(line.positional().at(0));
+    const std::string file = argumentBytes(line.positional().at(1));
     const bool isQuiet = line.parser().isSet(quiet);
     std::optional<TracePrinter> tracer;
     if (line.parser().isSet(trace))
@@ -78,9 +107,17 @@ int sendImageCommand(const QStringList &arguments)
     if (!connected)
         return fail(message);
 
-    const auto command = modbusBytes();
-    if (!writeStartCommand(channel.get()) || !channel->drain())
+    // From here on a signal stops the upload, not the program.
+    const InterruptionGuard guard;
+    StoppableChannel stoppable(*channel, guard);
+    const auto stopped = [&] {
+        if (guard.signal() != 0)
+            return interrupted(port, *channel, stoppable, guard.signal(), *settleMs, clock);
         return portLost(port, *channel);
+    };
+    const auto command = modbusBytes();
+    if (!writeStartCommand(&stoppable) || !stoppable.drain())
+        return stopped();
     if (tracer)
         tracer->frameSent(command.data(), command.size());
     clock.pause(std::chrono::milliseconds(*settleMs));
@@ -90,7 +127,7 @@ int sendImageCommand(const QStringList &arguments)
     const auto start = std::chrono::steady_clock::now();
     std::size_t traced = 0;
     const bool sent =
-        streamImage(image.bytes, *channel, clock, [&](std::size_t written, std::size_t left) {
+        streamImage(image.bytes, stoppable, clock, [&](std::size_t written, std::size_t left) {
             progress.update(left);
             if (tracer && written >= traced + protocol::kUploadBlockBytes) {
                 traced = written;
@@ -100,7 +137,7 @@ int sendImageCommand(const QStringList &arguments)
         });
     progress.finish();
     if (!sent)
-        return portLost(port, *channel);
+        return stopped();
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     channel->close();

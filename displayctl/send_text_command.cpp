@@ -39,7 +39,7 @@ int sendTextCommand(const QStringList &arguments)
     const std::optional<int> repeats = line.number(retries, 0, 10);
     if (!repeats)
         return kExitUsage;
-    const std::string port = line.positional().at(0).toStdString();
+    const std::string port = argumentBytes(line.positional().at(0));
     std::optional<TracePrinter> tracer;
     if (line.parser().isSet(trace))
         tracer.emplace(stderr);

@@ -89,6 +89,8 @@ void TracePrinter::rawBlock(std::size_t block, std::size_t blocks, std::size_t b
 
 void TracePrinter::line(const char *direction, const std::string &text)
 {
+    if (m_out == nullptr)
+        return;
     const auto now = m_now();
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
     const auto millis =
@@ -100,5 +102,8 @@ void TracePrinter::line(const char *direction, const std::string &text)
     std::strftime(stamp, sizeof stamp, "%H:%M:%S", &local);
     std::fprintf(m_out, "%s.%03d %s %s\n", stamp, static_cast<int>(millis), direction,
                  text.c_str());
-    std::fflush(m_out);
+    // A reader that went away (EPIPE, as in "2>&1 | head") or a closed
+    // stream ends the trace, never the sending it describes.
+    if (std::fflush(m_out) != 0 || std::ferror(m_out) != 0)
+        m_out = nullptr;
 }

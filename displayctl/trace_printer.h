@@ -9,6 +9,7 @@
 
 // Writes every frame on the line as one timestamped line of hex, with its
 // CRC checked and what it asks or answers, so it can be pasted in a report.
+// The first line that can't be written ends the trace.
 class TracePrinter : public LineTrace {
 public:
     using Now = std::function<std::chrono::system_clock::time_point()>;
@@ -25,6 +26,6 @@ public:
 private:
     void line(const char *direction, const std::string &text);
 
-    std::FILE *m_out;
+    std::FILE *m_out; // null once a line could not be written
     Now m_now;
 };

@@ -1,39 +1,194 @@
 #include "write_file.h"
 
+#include "save_file.h"
+
 #include <cerrno>
+#include <climits>
 #include <cstdio>
-#include <fcntl.h>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
-int writeFileWhole(const std::string &path, const std::vector<std::uint8_t> &bytes)
+namespace {
+
+struct KnownExtension {
+    const char *extension;
+    const char *format;
+};
+
+// The extensions that name a format other programs would expect in the
+// file; a name that ends in anything else says nothing about its contents.
+constexpr KnownExtension kExtensions[] = {
+    {"png", "PNG"},       {"jpg", "JPEG"},
+    {"jpeg", "JPEG"},     {"jpe", "JPEG"},
+    {"jfif", "JPEG"},     {"bmp", "BMP"},
+    {"dib", "BMP"},       {"gif", "GIF"},
+    {"webp", "WebP"},     {"tif", "TIFF"},
+    {"tiff", "TIFF"},     {"xbm", "XBM"},
+    {"xpm", "XPM"},       {"pbm", "PNM"},
+    {"pgm", "PNM"},       {"ppm", "PNM"},
+    {"pnm", "PNM"},       {"ico", "ICO"},
+    {"cur", "ICO"},       {"svg", "SVG"},
+    {"svgz", "SVG"},      {"tga", "TGA"},
+    {"heic", "HEIF"},     {"heif", "HEIF"},
+    {"avif", "AVIF"},     {"jxl", "JPEG XL"},
+    {"jp2", "JPEG 2000"}, {"bin", "a imagem de transferência"},
+};
+
+// The extension after the last dot of the last component, in lower case;
+// empty when there is none (a leading dot starts a hidden name, not an
+// extension).
+std::string extensionOf(const std::string &name)
 {
-    std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        return errno;
-    std::size_t done = 0;
+    const std::size_t slash = name.rfind('/');
+    const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+    const std::size_t dot = base.rfind('.');
+    if (dot == std::string::npos || dot == 0)
+        return {};
+    std::string extension = base.substr(dot + 1);
+    for (char &c : extension) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return extension;
+}
+
+const char *formatOf(const std::string &extension)
+{
+    for (const KnownExtension &known : kExtensions) {
+        if (extension == known.extension)
+            return known.format;
+    }
+    return nullptr;
+}
+
+std::string extensionProblem(const NamedOutput &output)
+{
+    if (isStandardOutput(output.name))
+        return {};
+    const std::string extension = extensionOf(output.name);
+    const char *said = formatOf(extension);
+    switch (output.format) {
+    case OutputFormat::TransferImage:
+        if (said != nullptr && extension != "bin")
+            return output.name + ": o nome diz " + said +
+                   ", mas a saída é a imagem de transferência; use .bin";
+        return {};
+    case OutputFormat::Png:
+        if (said != nullptr && extension != "png")
+            return output.name + ": o nome diz " + said + ", mas a saída é PNG; use .png";
+        return {};
+    case OutputFormat::PngByName:
+        if (extension != "png")
+            return output.name + ": a prévia é PNG; o nome deve terminar em .png";
+        return {};
+    }
+    return {};
+}
+
+// Which file a name stands for: its device and inode when it exists, and
+// otherwise the folder it would be made in (its real path) and its name.
+struct Identity {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string where;
+};
+
+Identity identify(const std::string &name)
+{
+    Identity identity;
+    struct stat info {};
+    const bool found = isStandardOutput(name) ? ::fstat(STDOUT_FILENO, &info) == 0
+                                              : ::stat(name.c_str(), &info) == 0;
+    if (found) {
+        identity.exists = true;
+        identity.device = info.st_dev;
+        identity.inode = info.st_ino;
+        return identity;
+    }
     int error = 0;
+    const std::string target = linkTarget(name, &error);
+    if (target.empty())
+        return identity;
+    const std::size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    char real[PATH_MAX];
+    if (::realpath(folder.c_str(), real) == nullptr)
+        return identity;
+    identity.where = std::string(real) + "/" + target.substr(slash + 1);
+    return identity;
+}
+
+bool sameFile(const Identity &a, const Identity &b)
+{
+    if (a.exists && b.exists)
+        return a.device == b.device && a.inode == b.inode;
+    return !a.exists && !b.exists && !a.where.empty() && a.where == b.where;
+}
+
+} // namespace
+
+bool isStandardOutput(const std::string &name)
+{
+    return name == "-";
+}
+
+std::string outputLabel(const std::string &name)
+{
+    return isStandardOutput(name) ? "saída padrão" : name;
+}
+
+std::string outputProblem(const std::vector<std::string> &inputs,
+                          const std::vector<NamedOutput> &outputs)
+{
+    for (const NamedOutput &output : outputs) {
+        if (std::string problem = extensionProblem(output); !problem.empty())
+            return problem;
+    }
+    std::vector<Identity> written;
+    for (const NamedOutput &output : outputs) {
+        const Identity identity = identify(output.name);
+        for (const std::string &input : inputs) {
+            struct stat info {};
+            if (::stat(input.c_str(), &info) != 0)
+                continue; // reading it will say why
+            Identity read;
+            read.exists = true;
+            read.device = info.st_dev;
+            read.inode = info.st_ino;
+            if (sameFile(identity, read))
+                return outputLabel(output.name) + ": é o mesmo arquivo que a entrada " + input +
+                       "; nada foi gravado";
+        }
+        for (std::size_t i = 0; i < written.size(); ++i) {
+            if (!sameFile(identity, written[i]))
+                continue;
+            if (isStandardOutput(output.name) && isStandardOutput(outputs[i].name))
+                return "saída padrão: pedida para duas saídas; nada foi gravado";
+            return outputLabel(output.name) + ": é o mesmo arquivo que a outra saída, " +
+                   outputLabel(outputs[i].name) + "; nada foi gravado";
+        }
+        written.push_back(identity);
+    }
+    return {};
+}
+
+int writeOutput(const std::string &name, const std::vector<std::uint8_t> &bytes)
+{
+    if (!isStandardOutput(name))
+        return saveFileWhole(name, bytes);
+    // Straight to the descriptor: nothing else of these commands goes to
+    // stdout, and a failure is then this write's, told once.
+    std::fflush(stdout);
+    std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
-            error = n < 0 ? errno : EIO;
-            break;
-        }
+        if (n <= 0)
+            return n < 0 ? errno : EIO;
         done += static_cast<std::size_t>(n);
     }
-    // mkstemp makes the file private; an output file gets the usual rights.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    if (error == 0 && ::fchmod(fd, 0666 & ~mask) != 0)
-        error = errno;
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
-    if (error == 0 && std::rename(temporary.c_str(), path.c_str()) != 0)
-        error = errno;
-    if (error != 0)
-        ::unlink(temporary.c_str());
-    return error;
+    return 0;
 }

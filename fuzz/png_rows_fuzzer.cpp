@@ -15,9 +15,11 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -90,18 +92,33 @@ std::vector<std::pair<std::size_t, std::size_t>> storedPictures(bool interlaced)
 }
 
 // The rows repeated from the fuzzer's bytes over the whole picture, each
-// with a valid filter type (0 only when plain).
+// with a valid filter type (0 only when plain). Written into a buffer sized
+// once: this runs for every input, and byte-wise appends cost more than the
+// decoding they feed.
 Bytes filledRows(const std::uint8_t *data, std::size_t size, const Format &format, bool interlaced,
                  bool plain)
 {
-    Bytes rows;
-    std::size_t at = 0;
-    const auto next = [&] { return size == 0 ? std::uint8_t(0) : data[at++ % size]; };
-    for (const auto &[width, height] : storedPictures(interlaced)) {
+    const auto pictures = storedPictures(interlaced);
+    std::size_t total = 0;
+    for (const auto &[width, height] : pictures)
+        total += height * (1 + rowBytes(width, format));
+    Bytes rows(total, 0);
+    if (size == 0)
+        return rows;
+    std::uint8_t *out = rows.data();
+    std::size_t at = 0; // the next byte of data, taken round and round
+    for (const auto &[width, height] : pictures) {
+        const std::size_t bytes = rowBytes(width, format);
         for (std::size_t y = 0; y < height; ++y) {
-            rows.push_back(plain ? 0 : next() % 5);
-            for (std::size_t i = 0; i < rowBytes(width, format); ++i)
-                rows.push_back(next());
+            *out++ = plain ? 0 : data[at] % 5;
+            at = plain ? at : (at + 1) % size;
+            for (std::size_t left = bytes; left > 0;) {
+                const std::size_t take = std::min(left, size - at);
+                std::memcpy(out, data + at, take);
+                out += take;
+                left -= take;
+                at = (at + take) % size;
+            }
         }
     }
     return rows;
@@ -157,13 +174,18 @@ Picture pictureOfPlainRows(const Bytes &rows, const Format &format)
     picture.rows = protocol::kImageHeight;
     picture.cols = protocol::kImageWidth;
     picture.channels = format.samples;
+    const std::size_t samples = std::size_t(format.samples);
     const std::size_t stride = 1 + rowBytes(protocol::kImageWidth, format);
+    picture.pixels.resize(std::size_t(picture.rows) * picture.cols * samples);
+    std::uint8_t *out = picture.pixels.data();
     for (int y = 0; y < picture.rows; ++y) {
         const std::uint8_t *pixel = rows.data() + y * stride + 1;
-        for (int x = 0; x < picture.cols; ++x, pixel += format.samples) {
-            picture.pixels.insert(picture.pixels.end(), {pixel[2], pixel[1], pixel[0]});
-            if (format.samples == 4)
-                picture.pixels.push_back(pixel[3]);
+        for (int x = 0; x < picture.cols; ++x, pixel += samples, out += samples) {
+            out[0] = pixel[2];
+            out[1] = pixel[1];
+            out[2] = pixel[0];
+            if (samples == 4)
+                out[3] = pixel[3];
         }
     }
     return picture;

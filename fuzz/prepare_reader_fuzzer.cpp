@@ -33,8 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data),
                                                      qsizetype(size));
-    const FittedSource result =
-        decodeAndFit(bytes, QByteArray(), {kFrame, FitMode::Contain, QColor(0, 0, 0)});
+    FitRequest request;
+    request.mode = FitMode::Contain;
+    request.background = QColor(0, 0, 0);
+    const FittedSource result = decodeAndFit(bytes, QByteArray(), kFrame, request);
     if (result.fitted.pixels.empty()) {
         FUZZ_CHECK(!result.error.isEmpty());
         return 0;

@@ -24,20 +24,26 @@ std::vector<std::uint8_t> renderTransferImage(const std::vector<std::uint8_t> &t
     return pixels;
 }
 
-bool writeRenderedPng(const std::vector<std::uint8_t> &transfer, const std::string &path,
-                      std::string *error)
+std::vector<std::uint32_t> renderDeviceView(const std::vector<std::uint8_t> &transfer)
 {
-    const auto fail = [error](const char *message) {
-        if (error != nullptr)
-            *error = message;
-        return false;
-    };
+    const std::vector<std::uint8_t> bgra = renderTransferImage(transfer);
+    std::vector<std::uint32_t> view(bgra.size() / 4);
+    for (std::size_t i = 0; i < view.size(); ++i) {
+        const std::uint8_t *pixel = bgra.data() + 4 * i;
+        view[i] = 0xFF000000u | std::uint32_t(pixel[2]) << 16 | std::uint32_t(pixel[1]) << 8 |
+                  std::uint32_t(pixel[0]);
+    }
+    return view;
+}
+
+std::vector<std::uint8_t> renderedPng(const std::vector<std::uint8_t> &transfer)
+{
     if (transfer.size() != protocol::kTransferImageBytes)
-        return fail(messages::kBadTransferImageMessage);
+        return {};
     const std::vector<std::uint8_t> pixels = renderTransferImage(transfer);
-    // Encoded in memory first (the size, then the bytes), so that the file
-    // on disk is replaced only by a whole PNG: libpng's own file writer
-    // truncates the target first and removes it on failure.
+    // Encoded in memory (the size, then the bytes), so that a file is
+    // written only with a whole PNG: libpng's own file writer truncates the
+    // target first and removes it on failure.
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = protocol::kImageWidth;
@@ -54,7 +60,23 @@ bool writeRenderedPng(const std::vector<std::uint8_t> &transfer, const std::stri
         png.resize(size);
     }
     png_image_free(&image);
-    if (!encoded || !saveFileWhole(path, png))
+    if (!encoded)
+        return {};
+    return png;
+}
+
+bool writeRenderedPng(const std::vector<std::uint8_t> &transfer, const std::string &path,
+                      std::string *error)
+{
+    const auto fail = [error](const char *message) {
+        if (error != nullptr)
+            *error = message;
+        return false;
+    };
+    if (transfer.size() != protocol::kTransferImageBytes)
+        return fail(messages::kBadTransferImageMessage);
+    const std::vector<std::uint8_t> png = renderedPng(transfer);
+    if (png.empty() || saveFileWhole(path, png) != 0)
         return fail(messages::kCannotWritePngMessage);
     return true;
 }

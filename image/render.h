@@ -13,6 +13,16 @@ std::vector<std::uint8_t> renderTransferImage(const std::vector<std::uint8_t> &t
                                               int rows = protocol::kImageHeight,
                                               int cols = protocol::kImageWidth);
 
+// What the device's screen shows of a 342 x 134 transfer image: one
+// 0xFFRRGGBB value per pixel (the layout of Qt's QRgb), row by row. The
+// device has no use for the palette's alpha byte, so every pixel is opaque.
+// Empty when the transfer image is short.
+std::vector<std::uint32_t> renderDeviceView(const std::vector<std::uint8_t> &transfer);
+
+// The rendered 342 x 134 picture as the bytes of a 4-channel PNG file; empty
+// when transfer is no transfer image or the encoder failed.
+std::vector<std::uint8_t> renderedPng(const std::vector<std::uint8_t> &transfer);
+
 // Writes the rendered 342 x 134 picture as a 4-channel PNG file, whatever the
 // extension of path. On failure returns false and, when error is given, puts
 // the operator's message there.

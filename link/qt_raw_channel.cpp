@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cerrno>
+#include <system_error>
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <poll.h>
@@ -19,8 +20,37 @@ QtRawChannel::~QtRawChannel()
     close();
 }
 
+namespace {
+
+// The device QSerialPort opens for a name: a bare name is one in /dev.
+std::string systemLocation(const std::string &name)
+{
+#if defined(RAW_CHANNEL_POSIX)
+    if (name.find('/') == std::string::npos)
+        return "/dev/" + name;
+#endif
+    return name;
+}
+
+} // namespace
+
 bool QtRawChannel::open(const std::string &name, std::string *error)
 {
+    close();
+    // The lock first: QSerialPort's open sets the line up, which must not
+    // touch a line that another holder is using (root passes exclusive mode).
+    std::string reason;
+    switch (m_lock.acquire(systemLocation(name), &reason)) {
+    case PortLock::Outcome::Held:
+        break;
+    case PortLock::Outcome::Busy:
+        reason = messages::kPortBusy;
+        [[fallthrough]];
+    case PortLock::Outcome::Failed:
+        if (error != nullptr)
+            *error = reason;
+        return false;
+    }
     m_port.setPortName(QString::fromStdString(name));
     m_port.setBaudRate(protocol::kBaudRate);
     m_port.setDataBits(QSerialPort::Data8);
@@ -29,16 +59,32 @@ bool QtRawChannel::open(const std::string &name, std::string *error)
     m_port.setFlowControl(QSerialPort::NoFlowControl);
     // Read-write, as the device answers on the same line; nothing here reads.
     if (!m_port.open(QIODevice::ReadWrite)) {
+        // The lock's own read-write open went through, so a refused
+        // permission here is QSerialPort's lock file (LCK..name), held by a
+        // program that knows only that convention.
         if (error != nullptr)
-            *error = m_port.errorString().toStdString();
+            *error = m_port.error() == QSerialPort::PermissionError
+                         ? std::string(messages::kPortBusy)
+                         : m_port.errorString().toStdString();
+        m_lock.release();
         return false;
     }
+#ifdef RAW_CHANNEL_POSIX
+    // QSerialPort sets exclusive mode itself; set it here too, so the
+    // guarantee doesn't rest on how one version of it opens a port.
+    if (const int code = enterExclusiveMode(static_cast<int>(m_port.handle())); code != 0) {
+        if (error != nullptr)
+            *error = std::generic_category().message(code);
+        close();
+        return false;
+    }
+#endif
     // Whatever was written to the line while nobody held it is stale.
     m_port.clear(QSerialPort::AllDirections);
     if (!drain()) {
         if (error != nullptr)
             *error = "the port did not take its output";
-        m_port.close();
+        close();
         return false;
     }
     return true;
@@ -131,10 +177,22 @@ std::size_t QtRawChannel::queuedOutput() const
 #endif
 }
 
-void QtRawChannel::close()
+void QtRawChannel::discardOutput()
 {
     if (m_port.isOpen())
+        m_port.clear(QSerialPort::Output);
+}
+
+void QtRawChannel::close()
+{
+    if (m_port.isOpen()) {
+#ifdef RAW_CHANNEL_POSIX
+        leaveExclusiveMode(static_cast<int>(m_port.handle()));
+#endif
         m_port.close();
+    }
+    // After the port: the lock is released when nothing of ours holds the line.
+    m_lock.release();
 }
 
 std::unique_ptr<RawChannel> QtPortOpener::open(const std::string &name, std::string *error)

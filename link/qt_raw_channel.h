@@ -1,5 +1,6 @@
 #pragma once
 
+#include "port_lock.h"
 #include "raw_channel.h"
 
 #include <QSerialPort>
@@ -8,11 +9,13 @@
 
 // The raw channel on a real serial port: 115200 baud, 8 data bits, no
 // parity, 1 stop bit, no flow control, the same framing as the Modbus channel.
+// It holds the port's lock and exclusive mode as long as it is open.
 class QtRawChannel : public RawChannel {
 public:
     QtRawChannel() = default;
     ~QtRawChannel() override;
 
+    // A port that another holder has fails with messages::kPortBusy.
     bool open(const std::string &name, std::string *error);
 
     bool writeByte(std::uint8_t byte) override;
@@ -20,6 +23,10 @@ public:
     bool drain() override;
     std::size_t queuedOutput() const override;
     void close() override;
+
+    // Drops what was written and has not left the port yet, so that the
+    // line goes quiet at once.
+    void discardOutput();
 
     // The errno value of the last failed write or drain, 0 if none failed.
     int lastError() const { return m_error; }
@@ -30,6 +37,7 @@ public:
 
 private:
     QSerialPort m_port;
+    PortLock m_lock;
     int m_error = 0;
 };
 

@@ -1,5 +1,7 @@
 #include "serial_ports.h"
 
+#include "port_lock.h"
+
 #include <QSerialPort>
 #include <QString>
 
@@ -107,6 +109,12 @@ std::vector<std::string> listPorts(Platform platform, const DirectoryListing &li
 
 bool probePort(const std::string &port)
 {
+    // A port that another holder has is not listed, and neither is it
+    // touched: QSerialPort's open would set up the holder's line. The lock
+    // is kept while QSerialPort opens and closes it, for the same reason.
+    PortLock lock;
+    if (lock.acquire(port, nullptr) != PortLock::Outcome::Held)
+        return false;
     QSerialPort serial;
     serial.setPortName(QString::fromStdString(port));
     // Write-only: the probe runs on a plain thread, where a read notifier can't live.

@@ -5,16 +5,92 @@
 #include <QColor>
 #include <QImage>
 #include <QRect>
+#include <QRectF>
 #include <QSize>
 
+#include <optional>
+
 enum class FitMode {
-    Cover,   // fills the frame, the centre kept and the rest cropped
+    Auto,    // contain for graphics and for what cover would cut by more than a third, else cover
+    Cover,   // fills the frame, the rest of the picture cut off
     Contain, // the whole picture, on the background around it
     Stretch, // the whole picture in the whole frame, proportions changed
 };
 
-// Where the picture lands in the frame and which part of it is used, both in
-// pixels that may be fractional: the source rectangle is scaled onto target.
+// Where cover keeps its window and contain puts the picture; Content places
+// the cover window where the detail, the saturated colours and the skin are.
+enum class Gravity {
+    Content,
+    Center,
+    North,
+    South,
+    East,
+    West,
+    NorthEast,
+    NorthWest,
+    SouthEast,
+    SouthWest,
+};
+
+// How the source pixels that a frame pixel covers are combined.
+// Stored is the default: thin lines and text keep their contrast, and on
+// photos it does as well as Linear (docs/performance.md).
+enum class Resample {
+    Stored,   // area average of the stored sRGB values, as most tools do
+    Linear,   // area average in linear light
+    Mitchell, // Mitchell and Netravali's cubic (B = C = 1/3) on the stored values, clamped
+};
+
+struct FitRequest {
+    FitMode mode = FitMode::Auto;
+    Gravity gravity = Gravity::Content;
+    // The part of the picture to use, in source pixels; the mode then fits
+    // that part as if it were the picture.
+    std::optional<QRectF> crop;
+    QColor background = Qt::black;
+    Resample resample = Resample::Stored;
+};
+
+// What a picture looks like to the automatic choices.
+struct PictureTraits {
+    bool transparentBorder = false; // transparency reaches the border
+    double dominantShare = 0;       // share of the pixels in the 8 commonest colours (5 bits a channel)
+    double flatShare = 0;           // share of the pixels equal to their right and lower neighbours
+    bool twoTone = false;           // nearly all pixels near black or near white, like a QR code
+    bool graphic() const;
+};
+
+PictureTraits pictureTraits(const QImage &source);
+
+// Which part of the source lands where in the frame, all in pixels that may
+// be fractional.
+struct FitPlan {
+    FitMode mode = FitMode::Cover; // the one used: Cover, Contain or Stretch
+    Resample resample = Resample::Stored;
+    bool graphic = false;
+    QRectF window;                 // the source rectangle scaled onto target
+    QRect target;
+    double cutWidth = 0, cutHeight = 0; // shares of the (cropped) picture left out
+};
+
+// The plan for source in frame. crop, when set, must lie inside the source
+// (checkCrop).
+FitPlan planFit(const QImage &source, QSize frame, const FitRequest &request);
+// The same for a source known only by its size and traits: Content gravity
+// then keeps the centre.
+FitPlan planFit(QSizeF source, const PictureTraits &traits, QSize frame, const FitRequest &request);
+
+// Empty when crop lies inside a picture of the given size with a positive
+// size, otherwise what is wrong, in Portuguese.
+QString checkCrop(const QRectF &crop, QSizeF source);
+
+// The library call for any window of the source: window (source pixels)
+// scaled onto target (frame pixels) with the given resampling, transparency
+// composed over background, the rest of the frame background.
+RgbImage fitWindow(const QImage &source, const QRectF &window, const QRect &target, QSize frame,
+                   QColor background, Resample resample);
+
+// The old fixed geometry: cover keeps the centre.
 struct FitGeometry {
     double sourceX = 0, sourceY = 0, sourceWidth = 0, sourceHeight = 0;
     QRect target;
@@ -22,8 +98,12 @@ struct FitGeometry {
 
 FitGeometry fitGeometry(QSize source, QSize frame, FitMode mode);
 
-// The picture fitted to frame: transparency composed over background, then
-// each frame pixel the average of the exact source area that it covers, in
-// linear light. A source of the frame's size in any mode is copied unchanged
+// The picture fitted to frame with fitGeometry's centred window: each frame
+// pixel the average of the exact source area it covers, in linear light
+// unless told otherwise. A source of the frame's size is copied unchanged
 // (after the composition).
-RgbImage fitPicture(const QImage &source, QSize frame, FitMode mode, QColor background);
+RgbImage fitPicture(const QImage &source, QSize frame, FitMode mode, QColor background,
+                    Resample resample = Resample::Linear);
+
+// "cover: 38 % da altura cortada", "contain: nada cortado", ...
+QString describeFit(const FitPlan &plan);

@@ -1,8 +1,13 @@
 #include "png_output.h"
 
+#include "save_file.h"
+
+#include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QImageWriter>
-#include <QSaveFile>
+
+#include <cstring>
 
 QImage toQImage(const IndexedImage &picture)
 {
@@ -17,21 +22,28 @@ QImage toQImage(const IndexedImage &picture)
     return image;
 }
 
+QByteArray indexedPng(const IndexedImage &picture)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(toQImage(picture)))
+        return {};
+    return bytes;
+}
+
 bool writeIndexedPng(const IndexedImage &picture, const QString &path, QString *error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = file.errorString();
+    const QByteArray png = indexedPng(picture);
+    if (png.isEmpty()) {
+        *error = QStringLiteral("o PNG não pôde ser codificado");
         return false;
     }
-    QImageWriter writer(&file, "png");
-    if (!writer.write(toQImage(picture))) {
-        *error = writer.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        *error = file.errorString();
+    const int failure = saveFileWhole(QFile::encodeName(path).toStdString(),
+                                      std::vector<std::uint8_t>(png.begin(), png.end()));
+    if (failure != 0) {
+        *error = QString::fromLocal8Bit(std::strerror(failure));
         return false;
     }
     return true;

@@ -1,11 +1,13 @@
 #include "prepare.h"
 
 #include "device_palette.h"
+#include "fitted_source.h"
 #include "protocol.h"
 #include "quantize.h"
 #include "sandbox.h"
 
-IndexedImage reduceForDevice(const RgbImage &fitted, float ditheringLevel, bool *passedThrough)
+IndexedImage reduceForDevice(const RgbImage &fitted, float ditheringLevel, bool *passedThrough,
+                             float smoothLevel)
 {
     if (const auto colours = exactColours(fitted); colours && keysDistinct(*colours)) {
         if (passedThrough)
@@ -17,18 +19,20 @@ IndexedImage reduceForDevice(const RgbImage &fitted, float ditheringLevel, bool 
     std::vector<Rgb8> palette = quantizePalette(fitted);
     if (palette.empty())
         return {};
-    return remap(fitted, separateKeys(palette), ditheringLevel);
+    return remap(fitted, separateKeys(palette), ditheringLevel, smoothLevel);
 }
 
 PreparedPicture preparePicture(const QString &path, const PrepareOptions &options)
 {
     PreparedPicture result;
     const QSize frame(protocol::kImageWidth, protocol::kImageHeight);
-    FittedSource source = readAndFitIsolated(path, {frame, options.fit, options.background});
-    if (source.fitted.pixels.empty()) {
+    FittedSource source = readAndFitIsolated(path, frame, options.fit);
+    if (!source.error.isEmpty()) {
         result.error = source.error;
+        result.usageError = source.usageError;
         return result;
     }
+    result.plan = source.plan;
     result.fitted = std::move(source.fitted);
     result.image = reduceForDevice(result.fitted, options.dither ? kDitheringLevel : 0.0f,
                                    &result.passedThrough);
@@ -36,6 +40,8 @@ PreparedPicture preparePicture(const QString &path, const PrepareOptions &option
         result.error = path + QStringLiteral(": memória insuficiente para reduzir as cores");
         return result;
     }
-    result.difference = difference(result.fitted, result.image.toRgb());
+    const RgbImage reduced = result.image.toRgb();
+    result.difference = difference(result.fitted, reduced);
+    result.independent = difference(source.independent, reduced);
     return result;
 }

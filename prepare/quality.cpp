@@ -8,15 +8,15 @@
 
 namespace {
 
-constexpr int kRadius = 3; // three sigmas of a 1-pixel Gaussian
-
-std::array<float, 2 * kRadius + 1> gaussian()
+// A Gaussian of sigma pixels, cut at three sigmas.
+std::vector<float> gaussian(float sigma)
 {
-    std::array<float, 2 * kRadius + 1> kernel{};
+    const int radius = int(std::ceil(3 * sigma));
+    std::vector<float> kernel(std::size_t(2 * radius + 1));
     float total = 0;
-    for (int i = -kRadius; i <= kRadius; ++i) {
-        kernel[std::size_t(i + kRadius)] = std::exp(-0.5f * float(i * i));
-        total += kernel[std::size_t(i + kRadius)];
+    for (int i = -radius; i <= radius; ++i) {
+        kernel[std::size_t(i + radius)] = std::exp(-0.5f * float(i * i) / (sigma * sigma));
+        total += kernel[std::size_t(i + radius)];
     }
     for (float &k : kernel)
         k /= total;
@@ -33,9 +33,10 @@ std::vector<colour::Rgb> linear(const RgbImage &picture)
 }
 
 // Separable, with the edge pixels repeated outside the picture.
-std::vector<colour::Rgb> blur(const std::vector<colour::Rgb> &in, int w, int h)
+std::vector<colour::Rgb> blur(const std::vector<colour::Rgb> &in, int w, int h, float sigma = 1)
 {
-    const auto kernel = gaussian();
+    const auto kernel = gaussian(sigma);
+    const int kRadius = int(kernel.size() / 2);
     std::vector<colour::Rgb> across(in.size()), out(in.size());
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -79,4 +80,25 @@ Difference difference(const RgbImage &reference, const RgbImage &picture)
     const std::vector<colour::Rgb> a = linear(reference), b = linear(picture);
     const int w = reference.width, h = reference.height;
     return {meanDeltaE(a, b), meanDeltaE(blur(a, w, h), blur(b, w, h))};
+}
+
+Spread blurredSpread(const RgbImage &reference, const RgbImage &picture, float sigma)
+{
+    if (reference.width != picture.width || reference.height != picture.height ||
+        reference.pixelCount() == 0)
+        return {-1, -1};
+    const int w = reference.width, h = reference.height;
+    const std::vector<colour::Rgb> a = sigma > 0 ? blur(linear(reference), w, h, sigma)
+                                                 : linear(reference),
+                                   b = sigma > 0 ? blur(linear(picture), w, h, sigma)
+                                                 : linear(picture);
+    std::vector<float> d(a.size());
+    double total = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        d[i] = colour::deltaE2000(colour::linearToCieLab(a[i]), colour::linearToCieLab(b[i]));
+        total += d[i];
+    }
+    const std::size_t k = std::min(d.size() - 1, d.size() * 99 / 100);
+    std::nth_element(d.begin(), d.begin() + std::ptrdiff_t(k), d.end());
+    return {total / double(d.size()), d[k]};
 }

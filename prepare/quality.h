@@ -13,3 +13,14 @@ struct Difference {
 };
 
 Difference difference(const RgbImage &reference, const RgbImage &picture);
+
+// The CIEDE2000 of both pictures blurred by a Gaussian of sigma pixels in
+// linear light: its mean and its 99th percentile. With sigma 2 it shows the
+// contour rings of a gradient that a dither is meant to break, and not the
+// dither itself.
+struct Spread {
+    double mean = 0;
+    double p99 = 0;
+};
+
+Spread blurredSpread(const RgbImage &reference, const RgbImage &picture, float sigma);

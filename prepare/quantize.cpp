@@ -96,7 +96,39 @@ std::vector<Rgb8> quantizePalette(const RgbImage &picture, int maxColours)
     return colours;
 }
 
-IndexedImage remap(const RgbImage &picture, const std::vector<Rgb8> &palette, float dithering)
+namespace {
+
+// The largest difference of a stored value between each pixel and its eight
+// neighbours.
+std::vector<std::uint8_t> activity(const RgbImage &picture)
+{
+    const int w = picture.width, h = picture.height;
+    std::vector<std::uint8_t> out(picture.pixelCount(), 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::uint8_t *p = picture.at(x, y);
+            int most = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = std::clamp(x + dx, 0, w - 1), ny = std::clamp(y + dy, 0, h - 1);
+                    const std::uint8_t *q = picture.at(nx, ny);
+                    for (int k = 0; k < 3; ++k)
+                        most = std::max(most, std::abs(int(p[k]) - int(q[k])));
+                }
+            out[std::size_t(y) * std::size_t(w) + std::size_t(x)] = std::uint8_t(most);
+        }
+    return out;
+}
+
+// Up to this neighbour difference a pixel is part of a smooth gradient, from
+// the second a texture; in between the strength goes from one to the other.
+constexpr int kSmoothActivity = 3;
+constexpr int kTextureActivity = 12;
+
+} // namespace
+
+IndexedImage remap(const RgbImage &picture, const std::vector<Rgb8> &palette, float dithering,
+                   float smoothDithering)
 {
     IndexedImage out{picture.width, picture.height, palette, {}};
     out.indices.resize(picture.pixelCount());
@@ -107,6 +139,30 @@ IndexedImage remap(const RgbImage &picture, const std::vector<Rgb8> &palette, fl
     for (const Rgb8 &c : palette) {
         paletteLinear.push_back(linearOf(c.data()));
         paletteLab.push_back(colour::linearToCieLab(paletteLinear.back()));
+    }
+
+    // The strength of the diffusion at each pixel.
+    std::vector<float> strength(picture.pixelCount(), dithering);
+    if (dithering > 0 && smoothDithering >= 0) {
+        std::vector<std::uint32_t> exact;
+        for (const Rgb8 &c : palette)
+            exact.push_back(std::uint32_t(c[0] << 16 | c[1] << 8 | c[2]));
+        std::sort(exact.begin(), exact.end());
+        const std::vector<std::uint8_t> act = activity(picture);
+        for (std::size_t i = 0; i < act.size(); ++i) {
+            const std::uint8_t *p = picture.pixels.data() + 3 * i;
+            if (act[i] == 0 &&
+                std::binary_search(exact.begin(), exact.end(), std::uint32_t(p[0] << 16 | p[1] << 8 | p[2])))
+                strength[i] = 0;
+            else if (act[i] <= kSmoothActivity)
+                strength[i] = smoothDithering;
+            else if (act[i] >= kTextureActivity)
+                strength[i] = dithering;
+            else
+                strength[i] = smoothDithering + (dithering - smoothDithering) *
+                                                    float(act[i] - kSmoothActivity) /
+                                                    float(kTextureActivity - kSmoothActivity);
+        }
     }
 
     // Floyd and Steinberg's error diffusion, in linear light, which is what
@@ -121,13 +177,15 @@ IndexedImage remap(const RgbImage &picture, const std::vector<Rgb8> &palette, fl
         for (int i = 0; i < w; ++i) {
             const int x = forward ? i : w - 1 - i;
             const colour::Rgb pixel = linearOf(picture.at(x, y));
+            const std::size_t at = std::size_t(y) * std::size_t(w) + std::size_t(x);
+            const float s = strength[at];
             colour::Rgb target;
             for (std::size_t k = 0; k < 3; ++k)
-                target[k] = std::clamp(pixel[k] + current[x][k] * dithering, 0.0f, 1.0f);
+                target[k] = std::clamp(pixel[k] + current[x][k] * s, 0.0f, 1.0f);
             const std::size_t best =
                 nearestByDeltaE(colour::linearToCieLab(target), sorted, paletteLab);
-            out.indices[std::size_t(y) * std::size_t(w) + std::size_t(x)] = std::uint8_t(best);
-            if (dithering == 0.0f)
+            out.indices[at] = std::uint8_t(best);
+            if (s == 0.0f)
                 continue;
             for (std::size_t k = 0; k < 3; ++k) {
                 const float e = target[k] - paletteLinear[best][k];

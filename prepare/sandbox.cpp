@@ -2,9 +2,12 @@
 
 #include "source_check.h"
 #include "source_reader.h"
+#include "svg_reader.h"
 
+#include <QDataStream>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QRegularExpression>
 
 #include <linux/audit.h>
@@ -16,6 +19,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -51,36 +55,103 @@ constexpr char kPicture = 'P', kRefusal = 'R';
 // The most a refusal says; anything longer is not from a working child.
 constexpr qsizetype kMaxMessageBytes = 4096;
 
-QString modeName(FitMode mode)
+// The request goes to the child as one argument, the result comes back on
+// the pipe, both as Qt's data stream; the parent checks every size it is told.
+QByteArray encodeRequest(QSize frame, const FitRequest &request)
 {
-    switch (mode) {
-    case FitMode::Cover: return QStringLiteral("cover");
-    case FitMode::Contain: return QStringLiteral("contain");
-    case FitMode::Stretch: return QStringLiteral("stretch");
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << frame << qint32(request.mode) << qint32(request.gravity) << qint32(request.resample)
+        << quint32(request.background.rgb()) << bool(request.crop)
+        << request.crop.value_or(QRectF());
+    return bytes.toHex();
+}
+
+bool decodeRequest(const QByteArray &hex, QSize *frame, FitRequest *request)
+{
+    const QByteArray bytes = QByteArray::fromHex(hex);
+    QDataStream in(bytes);
+    qint32 mode = 0, gravity = 0, resample = 0;
+    quint32 rgb = 0;
+    bool hasCrop = false;
+    QRectF crop;
+    in >> *frame >> mode >> gravity >> resample >> rgb >> hasCrop >> crop;
+    if (in.status() != QDataStream::Ok || frame->isEmpty() || frame->width() > 4096 ||
+        frame->height() > 4096 || mode < qint32(FitMode::Auto) || mode > qint32(FitMode::Stretch) ||
+        gravity < qint32(Gravity::Content) || gravity > qint32(Gravity::SouthWest) ||
+        resample < qint32(Resample::Stored) || resample > qint32(Resample::Mitchell))
+        return false;
+    request->mode = FitMode(mode);
+    request->gravity = Gravity(gravity);
+    request->resample = Resample(resample);
+    request->background = QColor::fromRgb(rgb);
+    if (hasCrop)
+        request->crop = crop;
+    return true;
+}
+
+void writeImage(QDataStream &out, const RgbImage &image)
+{
+    out << qint32(image.width) << qint32(image.height)
+        << QByteArray::fromRawData(reinterpret_cast<const char *>(image.pixels.data()),
+                                   qsizetype(image.pixels.size()));
+}
+
+bool readImage(QDataStream &in, QSize frame, bool mayBeEmpty, RgbImage *image)
+{
+    qint32 width = 0, height = 0;
+    QByteArray pixels;
+    in >> width >> height >> pixels;
+    if (in.status() != QDataStream::Ok)
+        return false;
+    if (width == 0 && height == 0 && pixels.isEmpty())
+        return mayBeEmpty;
+    if (width != frame.width() || height != frame.height() ||
+        pixels.size() != qsizetype(width) * height * 3)
+        return false;
+    *image = RgbImage(width, height);
+    std::memcpy(image->pixels.data(), pixels.constData(), image->pixels.size());
+    return true;
+}
+
+QByteArray encodeResult(const FittedSource &result)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    if (result.fitted.pixels.empty())
+        return childRefusal(result.error, result.usageError);
+    const FitPlan &plan = result.plan;
+    out << quint8(kPicture) << qint32(plan.mode) << qint32(plan.resample) << plan.graphic
+        << plan.window << plan.target << plan.cutWidth << plan.cutHeight << result.vector;
+    writeImage(out, result.fitted);
+    writeImage(out, result.independent);
+    return bytes;
+}
+
+// False when the child's words are not a result.
+bool decodeResult(const QByteArray &bytes, QSize frame, FittedSource *result)
+{
+    QDataStream in(bytes);
+    quint8 tag = 0;
+    in >> tag;
+    if (tag == quint8(kRefusal)) {
+        in >> result->error >> result->usageError;
+        return in.status() == QDataStream::Ok && in.atEnd() && !result->error.isEmpty();
     }
-    return {};
-}
-
-std::optional<FitMode> modeFromName(const QByteArray &name)
-{
-    for (FitMode mode : {FitMode::Cover, FitMode::Contain, FitMode::Stretch})
-        if (name == modeName(mode).toLatin1())
-            return mode;
-    return std::nullopt;
-}
-
-void putU32(QByteArray &out, std::uint32_t v)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.append(char(v >> shift));
-}
-
-std::uint32_t getU32(const QByteArray &in, qsizetype at)
-{
-    std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i)
-        v = v << 8 | std::uint8_t(in[at + i]);
-    return v;
+    if (tag != quint8(kPicture))
+        return false;
+    qint32 mode = 0, resample = 0;
+    FitPlan &plan = result->plan;
+    in >> mode >> resample >> plan.graphic >> plan.window >> plan.target >> plan.cutWidth >>
+        plan.cutHeight >> result->vector;
+    if (in.status() != QDataStream::Ok || mode < qint32(FitMode::Auto) ||
+        mode > qint32(FitMode::Stretch) || resample < qint32(Resample::Stored) ||
+        resample > qint32(Resample::Mitchell))
+        return false;
+    plan.mode = FitMode(mode);
+    plan.resample = Resample(resample);
+    return readImage(in, frame, false, &result->fitted) &&
+           readImage(in, frame, true, &result->independent) && in.atEnd();
 }
 
 bool writeAll(int fd, const char *data, std::size_t size)
@@ -274,28 +345,27 @@ QByteArray readAllFrom(int fd)
     return bytes;
 }
 
-int decodeChild(const QByteArray &hint, const FitRequest &request, const DecodeBudget &budget)
+int decodeChild(const QByteArray &hint, QSize frame, const FitRequest &request,
+                const DecodeBudget &budget)
 {
-    const int resultFd = STDOUT_FILENO;
+    // Read before the confinement: reading is all it is, nothing is parsed.
+    const QByteArray bytes = readAllFrom(STDIN_FILENO);
+    // Text in an SVG is drawn with Qt's fonts, which need a Gui application;
+    // it is made before the confinement, which would forbid what its set-up
+    // does, and only for SVG, which alone needs it.
+    static int argc = 1;
+    static char name[] = "displayctl-prepare";
+    static char *argv[] = {name, nullptr};
+    std::unique_ptr<QGuiApplication> gui;
+    if (looksLikeSvg(bytes.left(256))) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        gui = std::make_unique<QGuiApplication>(argc, argv);
+    }
     if (!confineDecodeChild(budget))
         return 4; // never decode unconfined
 
-    const QByteArray bytes = readAllFrom(STDIN_FILENO);
-    const FittedSource result = decodeAndFit(bytes, hint, request);
-    QByteArray out;
-    if (result.fitted.pixels.empty()) {
-        const QByteArray message = result.error.toUtf8().left(kMaxMessageBytes);
-        out.append(kRefusal);
-        putU32(out, std::uint32_t(message.size()));
-        out.append(message);
-    } else {
-        out.append(kPicture);
-        putU32(out, std::uint32_t(result.fitted.width));
-        putU32(out, std::uint32_t(result.fitted.height));
-        out.append(reinterpret_cast<const char *>(result.fitted.pixels.data()),
-                   qsizetype(result.fitted.pixels.size()));
-    }
-    return writeAll(resultFd, out.constData(), std::size_t(out.size())) ? 0 : 5;
+    const QByteArray out = encodeResult(decodeAndFit(bytes, hint, frame, request));
+    return writeAll(STDOUT_FILENO, out.constData(), std::size_t(out.size())) ? 0 : 5;
 }
 
 // ---- The parent's side ----
@@ -307,7 +377,7 @@ struct ChildRun {
     bool overWall = false;
 };
 
-ChildRun runChild(int input, const QStringList &arguments, const FitRequest &request,
+ChildRun runChild(int input, const QByteArray &hint, QSize frame, const FitRequest &request,
                   const DecodeBudget &budget)
 {
     ChildRun run;
@@ -323,12 +393,8 @@ ChildRun runChild(int input, const QStringList &arguments, const FitRequest &req
     std::vector<QByteArray> storage;
     storage.push_back(QByteArrayLiteral("/proc/self/exe"));
     storage.push_back(kChildFlag);
-    for (const QString &a : arguments)
-        storage.push_back(a.toUtf8());
-    storage.push_back(QByteArray::number(request.frame.width()));
-    storage.push_back(QByteArray::number(request.frame.height()));
-    storage.push_back(modeName(request.mode).toLatin1());
-    storage.push_back(request.background.name(QColor::HexRgb).mid(1).toLatin1());
+    storage.push_back(hint);
+    storage.push_back(encodeRequest(frame, request));
     storage.push_back(QByteArray::number(budget.cpuSeconds));
     storage.push_back(QByteArray::number(budget.addressSpaceMiB));
     std::vector<char *> argv;
@@ -346,8 +412,9 @@ ChildRun runChild(int input, const QStringList &arguments, const FitRequest &req
         return run;
     }
 
-    const qsizetype most = 9 + qsizetype(request.frame.width()) * request.frame.height() * 3 +
-                           kMaxMessageBytes;
+    // Two pictures of the frame, the plan and a message: no working child says more.
+    const qsizetype most = 2 * (16 + qsizetype(frame.width()) * frame.height() * 3) +
+                           4 * kMaxMessageBytes + 1024;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(budget.wallSeconds);
     char chunk[65536];
     for (;;) {
@@ -387,6 +454,14 @@ ChildRun runChild(int input, const QStringList &arguments, const FitRequest &req
 
 } // namespace
 
+QByteArray childRefusal(const QString &why, bool usageError)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << quint8(kRefusal) << why.left(int(kMaxMessageBytes)) << usageError;
+    return bytes;
+}
+
 bool confineDecodeChild(const DecodeBudget &budget)
 {
     limit(RLIMIT_CORE, 0, 0);
@@ -404,31 +479,25 @@ bool confineDecodeChild(const DecodeBudget &budget)
     return true;
 }
 
-FittedSource decodeAndFit(const QByteArray &bytes, const QByteArray &formatHint,
+FittedSource decodeAndFit(const QByteArray &bytes, const QByteArray &formatHint, QSize frame,
                           const FitRequest &request)
 {
-    if (const QString why = sourceCheckFailure(bytes); !why.isEmpty())
-        return {{}, why};
-    SourcePicture source = readSourceBytes(bytes, formatHint, request.frame, request.mode);
-    if (source.image.isNull())
-        return {{}, source.error};
-    // The fit reads 32-bit pixels; converted here in place where Qt can (a
-    // 16-bit picture into its own buffer), so that there is never a second
-    // copy of a large picture.
-    if (source.image.format() != QImage::Format_RGB32 &&
-        source.image.format() != QImage::Format_ARGB32) {
-        source.image.convertTo(QImage::Format_ARGB32);
-        if (source.image.isNull() || source.image.format() != QImage::Format_ARGB32)
-            return {{}, overBudget()};
+    if (const QString why = sourceCheckFailure(bytes); !why.isEmpty()) {
+        FittedSource refused;
+        refused.error = why;
+        return refused;
     }
-    return {fitPicture(source.image, request.frame, request.mode, request.background), QString()};
+    return fitSourceBytes(bytes, formatHint, frame, request);
 }
 
-FittedSource readAndFitIsolated(const QString &path, const FitRequest &request,
+FittedSource readAndFitIsolated(const QString &path, QSize frame, const FitRequest &request,
                                 const DecodeBudget &budget)
 {
-    const auto refused = [&path](const QString &why) {
-        return FittedSource{{}, path + QStringLiteral(": ") + why};
+    const auto refused = [&path](const QString &why, bool usage = false) {
+        FittedSource result;
+        result.error = path + QStringLiteral(": ") + why;
+        result.usageError = usage;
+        return result;
     };
     const QFileInfo info(path);
     if (!info.exists())
@@ -446,7 +515,7 @@ FittedSource readAndFitIsolated(const QString &path, const FitRequest &request,
     QString hint = info.suffix().toLower();
     if (!plainSuffix.match(hint).hasMatch())
         hint = QStringLiteral("-");
-    const ChildRun run = runChild(input, {hint}, request, budget);
+    const ChildRun run = runChild(input, hint.toLatin1(), frame, request, budget);
     ::close(input);
 
     if (run.status < 0 && run.signal == 0)
@@ -460,20 +529,11 @@ FittedSource readAndFitIsolated(const QString &path, const FitRequest &request,
                                       "%2)")
                            .arg(run.signal)
                            .arg(QString::fromLocal8Bit(strsignal(run.signal))));
-    const QByteArray &out = run.out;
-    if (run.status == 0 && out.size() >= 5 && out[0] == kRefusal &&
-        out.size() == 5 + qsizetype(getU32(out, 1)))
-        return refused(QString::fromUtf8(out.mid(5)));
-    if (run.status == 0 && out.size() >= 9 && out[0] == kPicture) {
-        const std::uint32_t w = getU32(out, 1), h = getU32(out, 5);
-        if (int(w) == request.frame.width() && int(h) == request.frame.height() &&
-            out.size() == 9 + qsizetype(w) * qsizetype(h) * 3) {
-            FittedSource result;
-            result.fitted = RgbImage(int(w), int(h));
-            std::memcpy(result.fitted.pixels.data(), out.constData() + 9,
-                        result.fitted.pixels.size());
-            return result;
-        }
+    FittedSource result;
+    if (run.status == 0 && decodeResult(run.out, frame, &result)) {
+        if (!result.error.isEmpty())
+            return refused(result.error, result.usageError);
+        return result;
     }
     return refused(QStringLiteral("o leitor de imagens falhou com esta imagem (saída %1)")
                        .arg(run.status));
@@ -483,24 +543,19 @@ std::optional<int> runDecodeChildIfAsked(int argc, char **argv)
 {
     if (argc < 2 || std::strcmp(argv[1], kChildFlag) != 0)
         return std::nullopt;
-    // HINT WIDTH HEIGHT MODE RRGGBB CPU-SECONDS ADDRESS-SPACE-MIB
-    if (argc != 9)
+    // HINT REQUEST CPU-SECONDS ADDRESS-SPACE-MIB
+    if (argc != 6)
         return 2;
+    QSize frame;
     FitRequest request;
-    request.frame = QSize(atoi(argv[3]), atoi(argv[4]));
-    const auto mode = modeFromName(argv[5]);
-    bool ok = false;
-    const uint rgb = QByteArray(argv[6]).toUInt(&ok, 16);
     DecodeBudget budget;
-    budget.cpuSeconds = atoi(argv[7]);
-    budget.addressSpaceMiB = atoll(argv[8]);
-    if (!mode || !ok || request.frame.isEmpty() || budget.cpuSeconds <= 0 ||
+    budget.cpuSeconds = atoi(argv[4]);
+    budget.addressSpaceMiB = atoll(argv[5]);
+    if (!decodeRequest(argv[3], &frame, &request) || budget.cpuSeconds <= 0 ||
         budget.addressSpaceMiB <= 0)
         return 2;
-    request.mode = *mode;
-    request.background = QColor::fromRgb(rgb);
     const QByteArray hint = argv[2] == QByteArrayView("-") ? QByteArray() : QByteArray(argv[2]);
     // Straight out, without the exit handlers: the confinement forbids what
     // some of them do (LeakSanitizer's check stops the process with ptrace).
-    _exit(decodeChild(hint, request, budget));
+    _exit(decodeChild(hint, frame, request, budget));
 }

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "fit.h"
-#include "rgb_image.h"
+#include "fitted_source.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -27,26 +26,15 @@ struct DecodeBudget {
     int wallSeconds = 60;
 };
 
-struct FitRequest {
-    QSize frame;
-    FitMode mode = FitMode::Cover;
-    QColor background = Qt::black;
-};
-
-struct FittedSource {
-    RgbImage fitted; // empty on failure
-    QString error;   // why it failed, in Portuguese as displayctl speaks
-};
-
 // What the child does, in this process: the cheap checks on the bytes, the
-// decoding and the fit. error holds the reason alone. The fuzz target calls
-// it directly.
-FittedSource decodeAndFit(const QByteArray &bytes, const QByteArray &formatHint,
+// decoding (or the SVG's drawing) and the fit. error holds the reason alone.
+// The fuzz target calls it directly.
+FittedSource decodeAndFit(const QByteArray &bytes, const QByteArray &formatHint, QSize frame,
                           const FitRequest &request);
 
 // The file at path decoded and fitted in a child under budget. error starts
 // with path, as every message of the reader does.
-FittedSource readAndFitIsolated(const QString &path, const FitRequest &request,
+FittedSource readAndFitIsolated(const QString &path, QSize frame, const FitRequest &request,
                                 const DecodeBudget &budget = {});
 
 // The child's confinement, from here on for the rest of the process: the
@@ -55,6 +43,9 @@ FittedSource readAndFitIsolated(const QString &path, const FitRequest &request,
 // False when the filter could not be installed; the child then decodes
 // nothing.
 bool confineDecodeChild(const DecodeBudget &budget);
+
+// A refusal as the child says it on its pipe, for a stand-in child in tests.
+QByteArray childRefusal(const QString &why, bool usageError = false);
 
 // When argv asks for the decoding child, runs it and ends the process (a
 // malformed request gives exit status 2 back to main); otherwise nothing,

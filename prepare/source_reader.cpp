@@ -13,14 +13,17 @@ namespace {
 
 SourcePicture refused(const QString &path, const QString &why)
 {
-    return {QImage(), path + QStringLiteral(": ") + why};
+    return {QImage(), QSize(), path + QStringLiteral(": ") + why};
 }
 
 // The largest reduction of 1, 1/2, 1/4 or 1/8 (what a JPEG decoder does
 // inside its DCT) that keeps at least two source pixels for each frame pixel.
-int reductionFor(QSize upright, QSize frame, FitMode mode)
+int reductionFor(QSize upright, QSize frame, FitMode mode, const std::optional<QRectF> &crop)
 {
-    const FitGeometry g = fitGeometry(upright, frame, mode);
+    // Cover needs the most source pixels of the modes that auto chooses from.
+    const QSize used = crop && crop->isValid() ? crop->size().toSize().expandedTo(QSize(1, 1)) : upright;
+    const FitGeometry g =
+        fitGeometry(used, frame, mode == FitMode::Auto ? FitMode::Cover : mode);
     const double perPixel =
         std::min(g.sourceWidth / g.target.width(), g.sourceHeight / g.target.height());
     int reduction = 1;
@@ -69,7 +72,8 @@ QString overBudget()
     return QStringLiteral("a imagem exige mais tempo ou memória do que o permitido");
 }
 
-SourcePicture readSourcePicture(const QString &path, QSize frame, FitMode mode, qint64 maxPixels)
+SourcePicture readSourcePicture(const QString &path, QSize frame, FitMode mode, qint64 maxPixels,
+                                std::optional<QRectF> crop)
 {
     const QFileInfo info(path);
     if (!info.exists())
@@ -85,14 +89,14 @@ SourcePicture readSourcePicture(const QString &path, QSize frame, FitMode mode, 
         return refused(path, file.errorString());
     const QByteArray bytes = file.readAll();
     SourcePicture picture =
-        readSourceBytes(bytes, info.suffix().toLower().toLatin1(), frame, mode, maxPixels);
+        readSourceBytes(bytes, info.suffix().toLower().toLatin1(), frame, mode, maxPixels, crop);
     if (picture.image.isNull())
         picture.error = path + QStringLiteral(": ") + picture.error;
     return picture;
 }
 
 SourcePicture readSourceBytes(const QByteArray &bytes, const QByteArray &formatHint, QSize frame,
-                              FitMode mode, qint64 maxPixels)
+                              FitMode mode, qint64 maxPixels, std::optional<QRectF> crop)
 {
     QBuffer buffer;
     buffer.setData(bytes);
@@ -105,21 +109,27 @@ SourcePicture readSourceBytes(const QByteArray &bytes, const QByteArray &formatH
         int(std::max<qint64>(8, qint64(kDecodeAllocationLimitMiB) * maxPixels / kMaxSourcePixels)));
     reader.setAutoTransform(true);
     if (!reader.canRead())
-        return {QImage(), QStringLiteral("não é uma imagem num formato legível")};
+        return {QImage(), QSize(), QStringLiteral("não é uma imagem num formato legível")};
+    // Qt SVG's image plugin would draw SVG without the checks of our own
+    // reader; compressed SVG is not read at all.
+    if (reader.format() == "svgz")
+        return {QImage(), QSize(),
+                QStringLiteral("SVG comprimido (svgz) não é lido: descomprima-o antes com gunzip")};
+    if (reader.format().startsWith("svg"))
+        return {QImage(), QSize(), QStringLiteral("SVG é lido pelo seu próprio leitor")};
 
     const QSize stored = reader.size();
     if (!stored.isValid() || stored.isEmpty())
-        return {QImage(), QStringLiteral("a imagem não tem pixels")};
+        return {QImage(), QSize(), QStringLiteral("a imagem não tem pixels")};
     if (qint64(stored.width()) * stored.height() > maxPixels)
-        return {QImage(), tooLarge(stored, maxPixels)};
+        return {QImage(), QSize(), tooLarge(stored, maxPixels)};
 
     // The format is the name it was found by: "jpg" from a file's suffix.
     const bool jpeg = reader.format() == "jpeg" || reader.format() == "jpg";
+    const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+    const QSize upright = turned ? stored.transposed() : stored;
     if (jpeg && reader.supportsOption(QImageIOHandler::ScaledSize)) {
-        const bool turned =
-            reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
-        const QSize upright = turned ? stored.transposed() : stored;
-        const int reduction = reductionFor(upright, frame, mode);
+        const int reduction = reductionFor(upright, frame, mode, crop);
         if (reduction > 1)
             reader.setScaledSize(QSize((stored.width() + reduction - 1) / reduction,
                                        (stored.height() + reduction - 1) / reduction));
@@ -136,11 +146,14 @@ SourcePicture readSourceBytes(const QByteArray &bytes, const QByteArray &formatH
     // Qt says so when the allocation limit or the memory runs out.
     if (complaint.contains(QStringLiteral("allocation limit")) ||
         complaint.contains(QStringLiteral("out of memory")))
-        return {QImage(), overBudget()};
+        return {QImage(), QSize(), overBudget()};
     if (!read || !complaint.isEmpty())
-        return {QImage(), QStringLiteral("a imagem não pôde ser decodificada (%1)")
+        return {QImage(), QSize(), QStringLiteral("a imagem não pôde ser decodificada (%1)")
                               .arg(complaint.isEmpty() ? reader.errorString() : complaint)};
     if (qint64(image.width()) * image.height() > maxPixels)
-        return {QImage(), tooLarge(image.size(), maxPixels)};
-    return {image, QString()};
+        return {QImage(), QSize(), tooLarge(image.size(), maxPixels)};
+    // A header that understated the picture: its decoded size is the size.
+    const QSize full =
+        image.size() == upright || reader.scaledSize().isValid() ? upright : image.size();
+    return {image, full, QString()};
 }

@@ -2,9 +2,13 @@
 
 #include "fit.h"
 
+#include <QByteArray>
 #include <QImage>
+#include <QRectF>
 #include <QSize>
 #include <QString>
+
+#include <optional>
 
 // The largest picture that is decoded, whatever its format claims; checked on
 // the header before any pixel is decoded, and on the decoded picture, since a
@@ -18,22 +22,27 @@ constexpr int kDecodeAllocationLimitMiB = 512;
 QString overBudget();
 
 struct SourcePicture {
-    QImage image;  // upright (EXIF orientation applied); null on failure
-    QString error; // "FILE: what is wrong", in Portuguese as displayctl speaks, when image is null
+    QImage image;   // upright (EXIF orientation applied); null on failure
+    QSize fullSize; // upright, before any reduction in the decoder
+    QString error;  // "FILE: what is wrong", in Portuguese as displayctl speaks, when image is null
 };
 
 // Decodes the picture at path with whichever of Qt's image plugins reads it.
 // A JPEG far larger than the frame is decoded at a reduced scale (inside its
-// DCT, exact), never below twice what the fit needs; other readers' scaled
-// paths lose colours (Qt's PNG reader drops a palette) and are not used.
-// One whose header claims more than maxPixels is refused undecoded, and one
-// that the reader complains about while decoding is refused even if it hands
-// back a picture: a short read gives a picture padded with nothing.
+// DCT, exact), never below twice what the fit needs (for crop, when given, in
+// full-size pixels); other readers' scaled paths lose colours (Qt's PNG
+// reader drops a palette) and are not used. One whose header claims more than
+// maxPixels is refused undecoded, and one that the reader complains about
+// while decoding is refused even if it hands back a picture: a short read
+// gives a picture padded with nothing. SVG is not read here (fitted_source.h
+// reads it with its own checks).
 SourcePicture readSourcePicture(const QString &path, QSize frame, FitMode mode,
-                                qint64 maxPixels = kMaxSourcePixels);
+                                qint64 maxPixels = kMaxSourcePixels,
+                                std::optional<QRectF> crop = std::nullopt);
 
 // The same for a picture's bytes; formatHint is the file name's suffix, which
 // is how formats without a signature (TGA) are found. error holds the reason
 // alone, without a file name.
 SourcePicture readSourceBytes(const QByteArray &bytes, const QByteArray &formatHint, QSize frame,
-                              FitMode mode, qint64 maxPixels = kMaxSourcePixels);
+                              FitMode mode, qint64 maxPixels = kMaxSourcePixels,
+                              std::optional<QRectF> crop = std::nullopt);

@@ -6,6 +6,7 @@
 #include "text_messages.h"
 
 #include <cerrno>
+#include <utility>
 
 namespace {
 
@@ -76,8 +77,9 @@ int confirmation(const std::vector<std::uint8_t> &request, const std::uint8_t *a
 
 } // namespace
 
-LibmodbusChannel::LibmodbusChannel(modbus_t *context, int repeats, LineTrace *trace)
-    : m_context(context), m_repeats(repeats), m_trace(trace)
+LibmodbusChannel::LibmodbusChannel(modbus_t *context, int repeats, LineTrace *trace,
+                                   PortLock lock)
+    : m_context(context), m_repeats(repeats), m_trace(trace), m_lock(std::move(lock))
 {
 }
 
@@ -99,11 +101,15 @@ bool LibmodbusChannel::writeRegisters(std::uint16_t address,
 
 void LibmodbusChannel::close()
 {
-    if (m_context == nullptr)
-        return;
-    modbus_close(m_context);
-    modbus_free(m_context);
-    m_context = nullptr;
+    if (m_context != nullptr) {
+        if (const int fd = modbus_get_socket(m_context); fd >= 0)
+            leaveExclusiveMode(fd);
+        modbus_close(m_context);
+        modbus_free(m_context);
+        m_context = nullptr;
+    }
+    // After the port: the lock is released when nothing of ours holds the line.
+    m_lock.release();
 }
 
 bool LibmodbusChannel::exchange(const std::vector<std::uint8_t> &request, std::string *error)
@@ -166,6 +172,19 @@ LibmodbusOpener::LibmodbusOpener(ModbusSettings settings, LineTrace *trace)
 
 std::unique_ptr<ModbusChannel> LibmodbusOpener::open(const std::string &port, std::string *error)
 {
+    PortLock lock;
+    std::string reason;
+    switch (lock.acquire(devicePath(port), &reason)) {
+    case PortLock::Outcome::Held:
+        break;
+    case PortLock::Outcome::Busy:
+        reason = messages::kPortBusy;
+        [[fallthrough]];
+    case PortLock::Outcome::Failed:
+        if (error != nullptr)
+            *error = reason;
+        return nullptr;
+    }
     // 8 data bits and 1 stop bit, as the raw channel, since both talk to the same device.
     modbus_t *context = modbus_new_rtu(devicePath(port).c_str(), protocol::kBaudRate, 'N', 8, 1);
     if (context == nullptr) {
@@ -173,7 +192,8 @@ std::unique_ptr<ModbusChannel> LibmodbusOpener::open(const std::string &port, st
             *error = libmodbusText(errno);
         return nullptr;
     }
-    auto channel = std::make_unique<LibmodbusChannel>(context, m_settings.repeats, m_trace);
+    auto channel =
+        std::make_unique<LibmodbusChannel>(context, m_settings.repeats, m_trace, std::move(lock));
     const auto micros =
         std::chrono::duration_cast<std::chrono::microseconds>(m_settings.responseTimeout);
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(micros);
@@ -182,8 +202,15 @@ std::unique_ptr<ModbusChannel> LibmodbusOpener::open(const std::string &port, st
         modbus_set_response_timeout(context, static_cast<std::uint32_t>(seconds.count()),
                                     static_cast<std::uint32_t>((micros - seconds).count())) == -1 ||
         modbus_set_byte_timeout(context, 0, 0) == -1 || modbus_connect(context) == -1) {
+        const int code = errno;
         if (error != nullptr)
-            *error = libmodbusText(errno);
+            *error = isBusyError(code) ? std::string(messages::kPortBusy) : libmodbusText(code);
+        return nullptr;
+    }
+    // libmodbus opens the port as any program would; exclusive mode is ours to set.
+    if (const int code = enterExclusiveMode(modbus_get_socket(context)); code != 0) {
+        if (error != nullptr)
+            *error = libmodbusText(code);
         return nullptr;
     }
     return channel;

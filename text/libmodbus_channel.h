@@ -2,6 +2,7 @@
 
 #include "line_trace.h"
 #include "modbus_channel.h"
+#include "port_lock.h"
 
 #include <chrono>
 #include <cstdint>
@@ -17,11 +18,13 @@ struct ModbusSettings {
 };
 
 // The Modbus channel on libmodbus: RTU at the raw channel's line settings,
-// slave 1, the response timeout for the whole answer. Owns its context.
+// slave 1, the response timeout for the whole answer. Owns its context and,
+// when opened by LibmodbusOpener, the port's lock and exclusive mode.
 class LibmodbusChannel : public ModbusChannel {
 public:
-    // Takes over a connected context. trace may be null; it must outlive the channel.
-    LibmodbusChannel(modbus_t *context, int repeats, LineTrace *trace);
+    // Takes over a connected context and the lock taken for its port. trace
+    // may be null; it must outlive the channel.
+    LibmodbusChannel(modbus_t *context, int repeats, LineTrace *trace, PortLock lock = PortLock());
     ~LibmodbusChannel() override;
     LibmodbusChannel(const LibmodbusChannel &) = delete;
     LibmodbusChannel &operator=(const LibmodbusChannel &) = delete;
@@ -40,11 +43,14 @@ private:
     modbus_t *m_context;
     int m_repeats;
     LineTrace *m_trace;
+    PortLock m_lock;
 };
 
 class LibmodbusOpener : public ModbusOpener {
 public:
     explicit LibmodbusOpener(ModbusSettings settings = {}, LineTrace *trace = nullptr);
+    // A port that another holder has fails with messages::kPortBusy, before
+    // libmodbus sets up a line that is not ours.
     std::unique_ptr<ModbusChannel> open(const std::string &port, std::string *error) override;
 
 private:

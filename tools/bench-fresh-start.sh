@@ -82,7 +82,7 @@ since() { printf '%6.1f s' "$(echo "$1 - $t0" | bc)"; }
 t0=$(at ' clone$')
 shown=$(tail -1 "$map")
 echo "revision $revision, $(chroot "$root" dpkg-query -W | wc -l) packages installed in all"
-echo "install starts    $(since "$(at ' Installing:')")"
+echo "install starts    $(since "$(at ' (Missing Debian packages|Installing):')")"
 echo "build starts      $(since "$(at ' \[1/[0-9]+\]')")"
 echo "window shown      $(since "$shown")"
 ready=$(at 'are ready in' || true)

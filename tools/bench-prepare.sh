@@ -45,9 +45,12 @@ quality="$build/prepare-quality"
 displayctl="$build/displayctl"
 
 # One line a photo and a picture: "tool photo file_px file_blur dev_px dev_blur colours".
+# fitted.png is the photo fitted as prepare fits it by default (fit auto);
+# independent.png the same window averaged in stored values, which no
+# choice of prepare's can flatter.
 for name in "${names[@]}"; do
     photo="$photos/$name"
-    "$quality" fit "$photo" "$dir/fitted.png"
+    "$quality" fit "$photo" "$dir/fitted.png" auto auto "$dir/independent.png"
     convert "$dir/fitted.png" -colors 256 "$dir/imagemagick.png"
     pngquant 256 --force --output "$dir/pngquant.png" "$dir/fitted.png"
     pngquant 256 --speed 1 --force --output "$dir/pngquant-s1.png" "$dir/fitted.png"
@@ -55,6 +58,7 @@ for name in "${names[@]}"; do
     for tool in fitted imagemagick pngquant pngquant-s1 prepared; do
         echo "$tool $name $("$quality" compare "$dir/fitted.png" "$dir/$tool.png")"
     done
+    echo "prepared $name $("$quality" compare "$dir/independent.png" "$dir/prepared.png")" >>"$dir/independent.txt"
 done >"$dir/quality.txt"
 
 echo "Per photo, mean CIEDE2000 on the device (per pixel / blurred):"
@@ -67,6 +71,22 @@ echo "Mean over ${#names[@]} photos (in its own file per pixel / blurred; on the
 awk '{ n[$1]++; a[$1] += $3; b[$1] += $4; c[$1] += $5; d[$1] += $6 }
      END { for (t in n) printf "  %-12s %5.2f / %4.2f   %5.2f / %4.2f\n", t, a[t] / n[t], b[t] / n[t], c[t] / n[t], d[t] / n[t] }' \
     "$dir/quality.txt" | sort
+echo
+echo "prepared against the independent fit (the same window averaged in stored values), mean over ${#names[@]} photos (in its own file per pixel / blurred; on the device per pixel / blurred):"
+awk '{ n++; a += $3; b += $4; c += $5; d += $6 }
+     END { printf "  %-12s %5.2f / %4.2f   %5.2f / %4.2f\n", "prepared", a / n, b / n, c / n, d / n }' \
+    "$dir/independent.txt"
+echo
+echo "Resampling (--resample, with --fit cover): mean over ${#names[@]} photos on the device, per pixel / blurred, against its own fit and against the independent fit:"
+for method in linear srgb mitchell; do
+    for name in "${names[@]}"; do
+        "$quality" fit "$photos/$name" "$dir/own.png" cover "$method" "$dir/ref.png"
+        "$displayctl" prepare --fit cover --resample "$method" "$photos/$name" "$dir/r.png" 2>/dev/null
+        echo "$("$quality" compare "$dir/own.png" "$dir/r.png") $("$quality" compare "$dir/ref.png" "$dir/r.png")"
+    done | awk -v m="$method" '{ a += $3; b += $4; c += $8; d += $9; n++ }
+        END { printf "  %-9s own %5.3f / %5.3f   independent %5.3f / %5.3f\n", m, a / n, b / n, c / n, d / n }'
+done
+
 echo
 echo "Photos where prepared is worse on the device than pngquant 256:"
 awk '{ px[$2, $1] = $5; bl[$2, $1] = $6; seen[$2] = 1 }

@@ -59,7 +59,7 @@ emulator=""
 # Every dependency that shlibdeps found is a package installed here.
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for library in libqt6widgets6 libqt6serialport6 libmodbus5; do
+for library in libqt6widgets6 libqt6serialport6 libqt6svg6 libmodbus5; do
     grep -q "$library" <<<"$depends" || fail "Depends names no $library"
 done
 IFS=',' read -ra groups <<<"$depends"

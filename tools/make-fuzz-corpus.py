@@ -332,6 +332,27 @@ def prepare_reader():
     return seeds
 
 
+def prepare_svg():
+    head = b"<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
+    return {
+        "shapes.svg": head + b"viewBox='0 0 80 40'><rect width='40' height='40' fill='#c02010'/>"
+                      b"<circle cx='60' cy='20' r='15' fill='blue' stroke='black'/>"
+                      b"<path d='M0 0 L80 40' stroke='green' stroke-width='2'/></svg>",
+        "text.svg": head + b"width='120' height='30'><text x='4' y='22' font-size='20'>Logo</text></svg>",
+        "uses.svg": head + b"width='20' height='20'><defs><g id='a'><rect width='2' height='2'/></g>"
+                    b"<g id='b'><use xlink:href='#a'/><use xlink:href='#a' x='3'/></g></defs>"
+                    b"<use xlink:href='#b'/><use xlink:href='#b' y='5'/></svg>",
+        "gradient.svg": head + b"width='50' height='10'><defs><linearGradient id='g'>"
+                        b"<stop offset='0' stop-color='white'/><stop offset='1' stop-color='navy'/>"
+                        b"</linearGradient></defs><rect width='50' height='10' fill='url(#g)'/></svg>",
+        "image-href.svg": head + b"width='10' height='10'><image xlink:href='x.png' width='10' height='10'/>"
+                          b"<image href='data:image/png;base64,iVBORw0KGgo=' width='5' height='5'/></svg>",
+        "entities.svg": b"<?xml version='1.0'?><!DOCTYPE svg [<!ENTITY a 'aa'>]>" + head +
+                        b"width='9' height='9'><text>&a;</text></svg>",
+        "huge-viewbox.svg": head + b"viewBox='0 0 1e9 1e9'><rect width='5e8' height='1e9'/></svg>",
+    }
+
+
 def main():
     if len(sys.argv) == 4 and sys.argv[1] == "--hostile":
         # tools/make-fuzz-corpus.py --hostile SCALE FOLDER: the hostile kinds
@@ -351,6 +372,7 @@ def main():
         ("stream_parser", stream_parser()),
         ("text_registers", text_registers()),
         ("prepare_reader", prepare_reader()),
+        ("prepare_svg", prepare_svg()),
     ):
         folder = os.path.join(ROOT, target)
         shutil.rmtree(folder, ignore_errors=True)

@@ -2,7 +2,7 @@
 # Starts the program on a virtual X server and saves a PNG picture of its window.
 #   tools/screenshot.sh [PROGRAM [OUTPUT]]
 # PROGRAM defaults to build/interface_with_modbus, OUTPUT to docs/window.png.
-# Needs the Debian packages xvfb, xauth, x11-apps (xwd) and netpbm (xwdtopnm, pnmtopng).
+# Needs the Debian packages xvfb, x11-apps (xwd) and netpbm (xwdtopnm, pnmtopng).
 set -eu
 
 title="Zivizivo do Vavuza"
@@ -46,11 +46,27 @@ if [ ! -x "$program" ]; then
     echo "screenshot: no program at $program; build it first" >&2
     exit 1
 fi
-for tool in xvfb-run xauth xwd xwdtopnm pnmtopng; do
+for tool in Xvfb xwd xwdtopnm pnmtopng; do
     if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "screenshot: $tool is missing (Debian packages: xvfb xauth x11-apps netpbm)" >&2
+        echo "screenshot: $tool is missing (Debian packages: xvfb x11-apps netpbm)" >&2
         exit 1
     fi
 done
 mkdir -p "$(dirname "$output")"
-exec xvfb-run -a -s "-screen 0 1024x768x24" sh "$0" --inside-x "$program" "$output"
+# The server picks a free display itself and says which (-displayfd): two
+# tests that start one at the same time never take the same number, as they
+# can with xvfb-run -a, which looks for a free one before starting it.
+number=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$number" 2>/dev/null &
+server=$!
+trap 'kill "$server" 2>/dev/null || true; rm -f "$number"' EXIT
+tries=0
+while [ ! -s "$number" ]; do
+    tries=$((tries + 1))
+    if [ "$tries" -gt 100 ] || ! kill -0 "$server" 2>/dev/null; then
+        echo "screenshot: the virtual X server did not start" >&2
+        exit 1
+    fi
+    sleep 0.1
+done
+DISPLAY=":$(cat "$number")" sh "$0" --inside-x "$program" "$output"

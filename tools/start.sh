@@ -13,12 +13,23 @@ window=$!
 # A script's background job ignores Ctrl-C, so pass it on to the window.
 trap 'kill "$window" 2>/dev/null; exit 130' INT TERM HUP
 log="$BUILD_DIR/tools-build.log"
+: >"$log"
+# ninja's last "[done/all]" in the log: the build's step and its number of steps.
+tools_progress() {
+    awk -F'[][/]' '/^\[[0-9]+\/[0-9]+\]/ {n = $2; m = $3} END {if (m) print "step " n " of " m}' "$log"
+}
+label="Building displayctl and the emulator"
+[ -t 1 ] || echo "$label (output in $log)..."
+progress_start "$label" tools_progress
+start=$SECONDS
 if (
     renice -n 10 -p "$BASHPID" >/dev/null
     build "${TOOL_TARGETS[@]}"
 ) >"$log" 2>&1; then
-    echo "displayctl and display-emulator are ready in $BUILD_DIR"
+    progress_stop
+    echo "displayctl and display-emulator are ready in $BUILD_DIR ($((SECONDS - start)) s)"
 else
+    progress_stop
     echo "start.sh: displayctl and display-emulator did not build; see $log" >&2
 fi
 wait "$window"

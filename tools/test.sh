@@ -2,9 +2,11 @@
 # Set up, build with warnings as errors, and run the tests.
 #   tools/test.sh              everything, as CI runs it: the normal suite in build/,
 #                              the same suite under AddressSanitizer and UBSan in
-#                              build-sanitize/, then each fuzz target for 60 s
+#                              build-sanitize/, then the fuzz targets
 #   tools/test.sh --quick      the normal suite only
 #   tools/test.sh --sanitize   the sanitizer suite only
+# Ends with one line per stage: passed, failed, or skipped because an earlier
+# stage failed; exits non-zero when any stage failed.
 set -euo pipefail
 mode=${1:-all}
 case "$mode" in
@@ -21,11 +23,13 @@ else
     install_missing "${TEST_PACKAGES[@]}"
 fi
 
+# The stages run inside "if", where bash ignores set -e, so each step says
+# itself that a failure ends the stage.
 normal_suite() {
     echo "== The normal suite (build/)"
     BUILD_DIR="$ROOT/build"
-    configure -DBUILD_TESTING=ON
-    build
+    configure -DBUILD_TESTING=ON || return
+    build || return
     (cd "$BUILD_DIR" && ctest --output-on-failure --timeout 300 -j 2)
 }
 
@@ -34,8 +38,8 @@ sanitizer_suite() {
     BUILD_DIR="$ROOT/build-sanitize"
     local flags="-fsanitize=address,undefined -fno-omit-frame-pointer"
     configure -DBUILD_TESTING=ON -DCMAKE_CXX_FLAGS="$flags" \
-        -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
-    build
+        -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" || return
+    build || return
     (
         export ASAN_OPTIONS=detect_leaks=1
         export LSAN_OPTIONS="suppressions=$ROOT/tools/lsan.supp"
@@ -44,13 +48,43 @@ sanitizer_suite() {
     )
 }
 
+fuzz_targets() {
+    echo "== The fuzz targets (build-fuzz/)"
+    bash "$ROOT/tools/fuzz.sh"
+}
+
+summary=()
+failed=0
+# stage NAME FUNCTION: runs it unless an earlier stage failed, and notes how it went.
+stage() {
+    local name=$1 run=$2
+    if [ "$failed" -ne 0 ]; then
+        summary+=("$(printf '%-18s skipped: an earlier stage failed' "$name")")
+        return
+    fi
+    local start=$SECONDS status=0
+    if ! "$run"; then
+        status=1
+    fi
+    local took=$((SECONDS - start))
+    if [ "$status" -eq 0 ]; then
+        summary+=("$(printf '%-18s passed (%d s)' "$name" "$took")")
+    else
+        summary+=("$(printf '%-18s FAILED (%d s)' "$name" "$took")")
+        failed=1
+    fi
+}
+
 case "$mode" in
---quick) normal_suite ;;
---sanitize) sanitizer_suite ;;
+--quick) stage "normal suite" normal_suite ;;
+--sanitize) stage "sanitizer suite" sanitizer_suite ;;
 all)
-    normal_suite
-    sanitizer_suite
-    echo "== The fuzz targets, 60 s each (build-fuzz/)"
-    bash "$ROOT/tools/fuzz.sh" 60
+    stage "normal suite" normal_suite
+    stage "sanitizer suite" sanitizer_suite
+    stage "fuzz targets" fuzz_targets
     ;;
 esac
+
+echo "== Stages"
+printf '%s\n' "${summary[@]}"
+exit "$failed"

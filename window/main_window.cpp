@@ -2,6 +2,7 @@
 
 #include "control_column.h"
 #include "controls.h"
+#include "file_preview_pane.h"
 #include "input_blocker.h"
 #include "preview_panel.h"
 
@@ -12,6 +13,7 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFrame>
+#include <QGridLayout>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
@@ -239,7 +241,14 @@ std::string MainWindow::chooseImageFile()
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setNameFilters({QStringLiteral("Arquivo de imagem (*.png)"), QStringLiteral("(*)")});
+    // The second entry has no name of its own; this is how the dialog shows it.
+    dialog.setNameFilters(
+        {QStringLiteral("Arquivo de imagem (*.png)"), QStringLiteral("Todos os arquivos (*)")});
+    // Beside the list, what the highlighted file will look like on the device.
+    auto *pane = new FilePreviewPane(&dialog);
+    if (auto *grid = qobject_cast<QGridLayout *>(dialog.layout()))
+        grid->addWidget(pane, 0, grid->columnCount(), grid->rowCount(), 1);
+    connect(&dialog, &QFileDialog::currentChanged, pane, &FilePreviewPane::describe);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst().toStdString();

@@ -37,6 +37,9 @@ TEST(EmulatorOptions, EachOptionSetsItsField)
         {{"--stop-reading-after", "0"},
          [](const auto &o) { return o.faults.stopReadingAfter == 0; }},
         {{"--drop-after=5000000000"}, [](const auto &o) { return o.faults.dropAfter == 5000000000; }},
+        // Qt's own options are left for QApplication.
+        {{"-qwindowgeometry", "684x408+950+0", "--no-window", "-reverse"},
+         [](const auto &o) { return o.noWindow; }},
         {{"--no-window", "--bad-crc", "--exception", "3", "--"},
          [](const auto &o) { return o.noWindow && o.faults.badCrc && o.faults.exceptionCode == 3; }},
     };
@@ -62,6 +65,8 @@ TEST(EmulatorOptions, BadOptionsAreUsageErrorsThatNameTheOption)
     const Case cases[] = {
         {{"--verbose"}, "unknown option '--verbose'"},
         {{"--port"}, "'--port' needs a value"},
+        {{"-qwindowgeometry"}, "'-qwindowgeometry' needs a value"},
+        {{"-q"}, "unexpected argument '-q'"},
         {{"--no-window=yes"}, "'--no-window' takes no value"},
         {{"--bad-crc=1"}, "'--bad-crc' takes no value"},
         {{"extra"}, "unexpected argument 'extra'"},

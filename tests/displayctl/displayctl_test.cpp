@@ -5,6 +5,7 @@
 #include "picture_file.h"
 #include "protocol.h"
 #include "pty_pair.h"
+#include "render.h"
 #include "serial_ports.h"
 #include "start_command.h"
 #include "temp_dir.h"
@@ -15,10 +16,14 @@
 
 #include <algorithm>
 #include <clocale>
+#include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -113,41 +118,262 @@ TEST_F(Displayctl, RefusalsAndUsageErrorsHaveTheirExitCodes)
 }
 
 // A disk that fills up under the output: the files there keep what they
-// held, no partial file is left, and the command fails.
+// held, no partial file is left, and the command fails. Every output of
+// every command goes through the one writer.
 TEST_F(Displayctl, ConvertOntoAFullDiskLeavesTheOldFilesWhole)
 {
     const std::string picture = writePicture(path("in.png"));
     const std::string previous = "the previous contents\n";
     std::filesystem::create_directory(path("out"));
-    std::ofstream(path("out/a.bin"), std::ios::binary) << previous;
-    // Files may grow to 8 blocks of 512 bytes at most: the transfer image
-    // does not fit, as on a full disk. The signal for it is ignored so that
-    // the write fails instead of ending the process.
-    const std::string fullDisk = "trap '' XFSZ; ulimit -f 8";
+    for (const char *name : {"out/a.bin", "out/a.png", "out/p.png"})
+        std::ofstream(path(name), std::ios::binary) << previous;
+    // Files may grow to 2 blocks of 512 bytes at most: no output fits, as
+    // on a full disk. The signal for it is ignored so that the write fails
+    // instead of ending the process.
+    const std::string fullDisk = "trap '' XFSZ; ulimit -f 2";
     struct Case {
         std::vector<std::string> args;
         const char *inStderr;
+        std::string setUp = {};
     };
     const Case cases[] = {
-        {{"convert", picture, path("out/a.bin")}, "out/a.bin"},
-        {{"convert", picture, path("out/new.bin")}, "out/new.bin"},
+        {{"convert", picture, path("out/a.bin")}, "out/a.bin: "},
+        {{"convert", picture, path("out/new.bin")}, "out/new.bin: "},
+        // The transfer image to a device, which has no size limit, so that
+        // the preview is what fails.
+        {{"convert", picture, "-", "--preview", path("out/p.png")},
+         "out/p.png: ",
+         "; exec >/dev/null"},
+        {{"prepare", picture, path("out/a.png")}, "out/a.png: "},
+        {{"prepare", picture, path("out/new.png")}, "out/new.png: "},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.args[2]);
-        const Outcome r = run(c.args, {}, fullDisk);
+        SCOPED_TRACE(c.args[0] + " " + c.args[2]);
+        const Outcome r = run(c.args, {}, fullDisk + c.setUp);
         EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.err.find(c.inStderr), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.inStderr + std::string(std::strerror(EFBIG))), std::string::npos)
+            << r.err;
     }
-    EXPECT_EQ(read(path("out/a.bin")), previous);
+    for (const char *name : {"out/a.bin", "out/a.png", "out/p.png"})
+        EXPECT_EQ(read(path(name)), previous) << name;
     std::vector<std::string> left;
     for (const auto &entry : std::filesystem::directory_iterator(path("out")))
         left.push_back(entry.path().filename().string());
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, std::vector<std::string>{"a.bin"});
+    EXPECT_EQ(left, (std::vector<std::string>{"a.bin", "a.png", "p.png"}));
 
     // With room again the same command replaces the file whole.
     EXPECT_EQ(run({"convert", picture, path("out/a.bin")}).status, 0);
     EXPECT_EQ(read(path("out/a.bin")).size(), protocol::kTransferImageBytes);
+}
+
+// /dev/full is written through like any device, and its "disk full" is the
+// command's failure, told with the system's reason.
+TEST_F(Displayctl, AFullDeviceFailsEveryOutputWithTheSystemsReason)
+{
+    const std::string picture = writePicture(path("in.png"));
+    const std::string full = std::strerror(ENOSPC);
+    const std::vector<std::string> cases[] = {
+        {"convert", picture, "/dev/full"},
+        {"prepare", picture, "/dev/full"},
+    };
+    for (const auto &args : cases) {
+        SCOPED_TRACE(args[0]);
+        const Outcome r = run(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("displayctl: /dev/full: " + full), std::string::npos) << r.err;
+        EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+    }
+}
+
+// An output that would overwrite an input, or another output, or whose
+// name says another format, is refused before anything is read or written:
+// exit 2, both names told, every file as it was.
+TEST_F(Displayctl, OutputsThatWouldLieAreRefusedBeforeAnythingIsWritten)
+{
+    const std::string picture = writePicture(path("in.png"));
+    const std::string original = read(picture);
+    std::filesystem::create_symlink("in.png", path("link-to-in.bin"));
+    std::filesystem::create_hard_link(picture, path("hard-link-to-in.png"));
+    std::filesystem::create_symlink("new.bin", path("dangling-to-new.png"));
+    std::ofstream(path("old.bin")) << "old";
+    std::filesystem::create_symlink("old.bin", path("link-to-old.png"));
+    struct Case {
+        std::vector<std::string> args;
+        std::string setUp; // shell commands before displayctl runs
+        std::vector<std::string> inStderr;
+    };
+    const Case cases[] = {
+        {{"convert", picture, path("link-to-in.bin")}, "", {"link-to-in.bin: ", "entrada"}},
+        {{"convert", picture, path("x.bin"), "--preview", picture}, "", {"in.png: ", "entrada"}},
+        {{"convert", picture, path("old.bin"), "--preview", path("link-to-old.png")},
+         "",
+         {"link-to-old.png: ", "outra saída, " + path("old.bin")}},
+        {{"convert", picture, path("new.bin"), "--preview", path("dangling-to-new.png")},
+         "",
+         {"dangling-to-new.png: ", "outra saída, " + path("new.bin")}},
+        {{"convert", picture, "-", "--preview", "-"}, "", {"saída padrão: pedida para duas"}},
+        {{"convert", picture, path("x.png")}, "", {"x.png: o nome diz PNG", "use .bin"}},
+        {{"convert", picture, path("x.bin"), "--preview", path("p.gif")},
+         "",
+         {"p.gif: a prévia é PNG"}},
+        {{"convert", picture, path("x.bin"), "--preview", path("p")}, "", {"p: a prévia é PNG"}},
+        {{"prepare", picture, picture}, "", {"in.png: é o mesmo arquivo que a entrada"}},
+        {{"prepare", picture, path("hard-link-to-in.png")},
+         "",
+         {"hard-link-to-in.png: ", "entrada"}},
+        // The shell appends stdout to the input itself.
+        {{"prepare", picture, "-"},
+         "exec >>'" + picture + "'",
+         {"saída padrão: é o mesmo arquivo que a entrada " + picture}},
+        {{"prepare", picture, path("x.jpg")}, "", {"x.jpg: o nome diz JPEG", "use .png"}},
+        {{"prepare", picture, path("x.WEBP")}, "", {"x.WEBP: o nome diz WebP"}},
+        {{"prepare", picture, path("x.bin")}, "", {"x.bin: o nome diz a imagem de transferência"}},
+    };
+    for (const Case &c : cases) {
+        std::string joined;
+        for (const std::string &arg : c.args)
+            joined += arg + " ";
+        SCOPED_TRACE(joined);
+        const Outcome r = run(c.args, {}, c.setUp);
+        EXPECT_EQ(r.status, 2);
+        for (const std::string &text : c.inStderr)
+            EXPECT_NE(r.err.find(text), std::string::npos) << r.err;
+        EXPECT_EQ(read(picture), original);
+        EXPECT_EQ(read(path("old.bin")), "old");
+        for (const char *name : {"x.bin", "x.png", "x.jpg", "new.bin", "p.gif", "p"})
+            EXPECT_FALSE(std::filesystem::exists(path(name))) << name;
+    }
+    // A name that says nothing of its format is taken as it is.
+    EXPECT_EQ(run({"prepare", picture, path("prepared")}).status, 0);
+    EXPECT_EQ(run({"convert", picture, path("transfer")}).status, 0);
+}
+
+// A link is followed to its file, which gets the output, the same way for
+// every command; a FIFO is written into, not replaced.
+TEST_F(Displayctl, OutputsAreWrittenThroughLinksAndFifos)
+{
+    const std::string picture = writePicture(path("in.png"));
+    std::filesystem::create_directory(path("real"));
+    for (const char *name : {"t.bin", "p.png", "q.png"}) {
+        std::ofstream(path(std::string("real/") + name)) << "old";
+        std::filesystem::create_symlink(std::string("real/") + name, path(name));
+    }
+    ASSERT_EQ(run({"convert", picture, path("t.bin"), "--preview", path("p.png")}).status, 0);
+    ASSERT_EQ(run({"prepare", picture, path("q.png")}).status, 0);
+    const GeneratedImage expected = generateTransferImage(picture);
+    EXPECT_EQ(read(path("real/t.bin")), std::string(expected.bytes.begin(), expected.bytes.end()));
+    EXPECT_EQ(QImage(QString::fromStdString(path("real/p.png"))).size(), QSize(342, 134));
+    EXPECT_EQ(QImage(QString::fromStdString(path("real/q.png"))).size(), QSize(342, 134));
+    for (const char *name : {"t.bin", "p.png", "q.png"})
+        EXPECT_TRUE(std::filesystem::is_symlink(path(name))) << name;
+
+    const std::string fifo = path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string arrived;
+    std::thread reader([&] { arrived = read(fifo); });
+    const Outcome r = run({"convert", picture, fifo});
+    reader.join();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(arrived, std::string(expected.bytes.begin(), expected.bytes.end()));
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+}
+
+// "-" is stdout wherever an output is named, and never a terminal.
+TEST_F(Displayctl, DashIsStandardOutputForEveryOutput)
+{
+    const std::string picture = writePicture(path("in.png"));
+    const Outcome prepared = run({"prepare", picture, "-"});
+    EXPECT_EQ(prepared.status, 0) << prepared.err;
+    EXPECT_EQ(QImage::fromData(QByteArray::fromStdString(prepared.out)).size(), QSize(342, 134));
+    EXPECT_NE(prepared.err.find("displayctl: saída padrão: "), std::string::npos) << prepared.err;
+    EXPECT_FALSE(std::filesystem::exists(path("-")));
+
+    const Outcome preview = run({"convert", picture, path("t.bin"), "--preview", "-"});
+    EXPECT_EQ(preview.status, 0) << preview.err;
+    EXPECT_EQ(QImage::fromData(QByteArray::fromStdString(preview.out)).size(), QSize(342, 134));
+
+    PtyPair terminal;
+    PtyCollector screen(terminal.deviceEnd());
+    const Outcome toTerminal = run({"prepare", picture, "-"}, terminal.programEnd());
+    EXPECT_EQ(toTerminal.status, 2);
+    EXPECT_NE(toTerminal.err.find("não escrevo a imagem PNG num terminal"), std::string::npos)
+        << toTerminal.err;
+    EXPECT_TRUE(screen.waitFor(1, 200).empty()) << "bytes reached the terminal";
+}
+
+// Whatever was to go to stdout and didn't arrive fails the command with
+// the system's reason, whichever command wrote it.
+TEST_F(Displayctl, StandardOutputThatFailsFailsTheCommand)
+{
+    const std::string picture = writePicture(path("in.png"));
+    const std::string full = "exec >/dev/full", closed = "exec >&-";
+    struct Case {
+        std::vector<std::string> args;
+        std::string setUp;
+        int error;
+    };
+    std::vector<Case> cases = {
+        {{"--version"}, full, ENOSPC},
+        {{"--help"}, full, ENOSPC},
+        {{"convert", "--help"}, full, ENOSPC},
+        {{"prepare", "--version"}, full, ENOSPC},
+        {{"convert", picture, "-"}, full, ENOSPC},
+        {{"prepare", picture, "-"}, full, ENOSPC},
+        {{"--help"}, closed, EBADF},
+        {{"convert", picture, "-"}, closed, EBADF},
+        {{"prepare", picture, "-"}, closed, EBADF},
+    };
+    // list-ports writes only when there is a port to list.
+    if (!serial_ports().empty())
+        cases.push_back({{"list-ports"}, full, ENOSPC});
+    for (const Case &c : cases) {
+        std::string joined;
+        for (const std::string &arg : c.args)
+            joined += arg + " ";
+        SCOPED_TRACE(joined + "with " + c.setUp);
+        const Outcome r = run(c.args, {}, c.setUp);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("displayctl: saída padrão: " + std::string(std::strerror(c.error))),
+                  std::string::npos)
+            << r.err;
+        // Told once, not by each layer that saw it.
+        EXPECT_EQ(r.err.find("saída padrão"), r.err.rfind("saída padrão")) << r.err;
+    }
+    // A closed stdout that nothing needed is no failure.
+    EXPECT_EQ(run({"convert", picture, path("t.bin")}, {}, closed).status, 0);
+}
+
+// A file name that is not UTF-8 reaches the system byte for byte, as an
+// input and as an output, in every command; a message names it as given.
+TEST_F(Displayctl, NamesThatAreNotUtf8WorkByteForByte)
+{
+    const std::string input = writePicture(path("in.png"));
+    const std::string odd = path("\xff\xfe photo.png");
+    std::filesystem::copy_file(input, odd);
+    EXPECT_EQ(run({"convert", odd, path("t\xff.bin"), "--preview", path("p\xfd.png")}).status, 0);
+    EXPECT_EQ(run({"prepare", odd, path("q\xfc.png")}).status, 0);
+    const GeneratedImage expected = generateTransferImage(input);
+    EXPECT_EQ(read(path("t\xff.bin")), std::string(expected.bytes.begin(), expected.bytes.end()));
+    EXPECT_GT(read(path("p\xfd.png")).size(), 0u);
+    EXPECT_GT(read(path("q\xfc.png")).size(), 0u);
+    for (const auto &entry : std::filesystem::directory_iterator(path("")))
+        EXPECT_EQ(entry.path().filename().string().find("\xef\xbf\xbd"), std::string::npos)
+            << "a name with U+FFFD: " << entry.path();
+
+    PtyPair line;
+    PtyCollector device(line.deviceEnd());
+    const std::string transfer = path("t\xff.bin");
+    EXPECT_EQ(run({"send-image", line.programEnd(), transfer}).status, 0);
+    EXPECT_EQ(device.waitFor(protocol::kTransferImageBytes + 8).size(),
+              protocol::kTransferImageBytes + 8);
+
+    for (const auto &[command, output] : {std::pair{"convert", "x.bin"}, {"prepare", "x.png"}}) {
+        const Outcome missing = run({command, path("gone\xf0.png"), path(output)});
+        EXPECT_EQ(missing.status, 1) << command;
+        EXPECT_NE(missing.err.find("displayctl: " + path("gone\xf0.png") + ": "), std::string::npos)
+            << command << ": " << missing.err;
+    }
 }
 
 TEST_F(Displayctl, SendImageStreamsTheCommandAndTheImage)
@@ -446,6 +672,116 @@ TEST_F(Displayctl, SendImageToADeviceAtTheLinesPaceCompletes)
     EXPECT_TRUE(emulator.waitForLog("image complete 46852 bytes", 10s)) << emulator.log();
     // 46860 bytes of ten bit times each at 115200 baud.
     EXPECT_GE(std::chrono::steady_clock::now() - start, 4s);
+}
+
+// Ctrl-C or a stop in the middle of a picture: the upload stops, the port
+// stays held and quiet for the settle time, the command says so and exits
+// as a shell reports the signal. The device gives the partial picture up in
+// that quiet, so a send right after shows the whole new picture.
+TEST_F(Displayctl, AnInterruptedUploadLeavesTheLineQuietAndTheNextIsWhole)
+{
+    const std::string picture = writePicture(path("in.png"));
+    const GeneratedImage image = generateTransferImage(picture);
+    ASSERT_TRUE(image.ok);
+    const std::vector<std::uint8_t> shown = renderTransferImage(image.bytes); // blue first
+    const auto showsThePicture = [&](const QImage &screen) {
+        if (screen.width() < protocol::kImageWidth || screen.height() < protocol::kImageHeight)
+            return false;
+        for (int y = 0; y < protocol::kImageHeight; ++y) {
+            for (int x = 0; x < protocol::kImageWidth; ++x) {
+                const std::uint8_t *p = &shown[4 * std::size_t(y * protocol::kImageWidth + x)];
+                if ((screen.pixel(x, y) & RGB_MASK) != (qRgb(p[2], p[1], p[0]) & RGB_MASK))
+                    return false;
+            }
+        }
+        return true;
+    };
+    struct Case {
+        int signal;
+        int status;
+        const char *name;
+    };
+    for (const Case c : {Case{SIGINT, 130, "SIGINT"}, Case{SIGTERM, 143, "SIGTERM"}}) {
+        SCOPED_TRACE(c.name);
+        // At the line's pace the picture takes 4 s, time to stop it halfway;
+        // the device gives a partial picture up after 300 ms of quiet, less
+        // than the settle time.
+        EmulatorProcess emulator(DISPLAY_EMULATOR_PATH, {"--baud-pace", "--timeout-ms", "300"});
+        const std::string port = emulator.waitForPort(20s);
+        ASSERT_FALSE(port.empty()) << emulator.log();
+        const pid_t pid =
+            startProcess({DISPLAYCTL_PATH, "send-image", "--settle-ms", "800", port, picture},
+                         {path("stdout")}, {path("stderr")});
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(emulator.waitForLog("command image-mode=", 10s)) << emulator.log();
+        std::this_thread::sleep_for(1500ms);
+        ::kill(pid, c.signal);
+        const auto signalled = std::chrono::steady_clock::now();
+        EXPECT_EQ(waitForExit(pid), c.status);
+        EXPECT_GE(std::chrono::steady_clock::now() - signalled, 800ms) << "the port held quiet";
+        const std::string err = read(path("stderr"));
+        EXPECT_NE(err.find("displayctl: " + port + ": envio da imagem interrompido por " + c.name),
+                  std::string::npos)
+            << err;
+        EXPECT_NE(err.find("o dispositivo está descartando a imagem parcial"), std::string::npos)
+            << err;
+        // Given up in the quiet (on a busy machine the emulator may say so late).
+        EXPECT_TRUE(emulator.waitForLog("image partial ", 5s)) << emulator.log();
+        EXPECT_EQ(emulator.log().find("image complete"), std::string::npos) << emulator.log();
+
+        const Outcome again = run({"send-image", port, picture});
+        EXPECT_EQ(again.status, 0) << again.err;
+        ASSERT_TRUE(emulator.waitForLog("image complete 46852 bytes", 10s)) << emulator.log();
+        bool whole = false;
+        for (int tries = 0; tries < 100 && !whole; ++tries) {
+            whole = showsThePicture(QImage(QString::fromStdString(emulator.snapshotPath())));
+            if (!whole)
+                std::this_thread::sleep_for(50ms);
+        }
+        EXPECT_TRUE(whole) << "the device shows another picture";
+        std::this_thread::sleep_for(500ms); // past the device's quiet time
+        EXPECT_EQ(emulator.log().find("garbage"), std::string::npos) << emulator.log();
+    }
+}
+
+// The trace's reader goes away ("2>&1 | head -2") or stderr is closed: the
+// trace stops, the upload goes on to the end.
+TEST_F(Displayctl, ATraceWhoseReaderGoesAwayNeverStopsTheUpload)
+{
+    const std::string picture = writePicture(path("in.png"));
+    {
+        SCOPED_TRACE("a reader that leaves after the first line");
+        // At the line's pace, so that the trace has lines to write long after.
+        EmulatorProcess emulator(DISPLAY_EMULATOR_PATH, {"--baud-pace"});
+        const std::string port = emulator.waitForPort(20s);
+        ASSERT_FALSE(port.empty()) << emulator.log();
+        int trace[2];
+        ASSERT_EQ(::pipe2(trace, O_CLOEXEC), 0);
+        const pid_t pid = startProcess({DISPLAYCTL_PATH, "send-image", "--trace", port, picture},
+                                       {path("stdout")}, {{}, trace[1]});
+        ::close(trace[1]);
+        char c = 0;
+        while (::read(trace[0], &c, 1) == 1 && c != '\n') {
+        }
+        ::close(trace[0]);
+        EXPECT_EQ(waitForExit(pid), 0) << "a signal or a failure ended it";
+        EXPECT_TRUE(emulator.waitForLog("image complete 46852 bytes", 10s)) << emulator.log();
+    }
+    {
+        SCOPED_TRACE("a closed stderr");
+        PtyPair line;
+        PtyCollector device(line.deviceEnd());
+        const Outcome r =
+            run({"send-image", "--trace", line.programEnd(), picture}, {}, "exec 2>&-");
+        EXPECT_EQ(r.status, 0);
+        // Only the command and the picture: no line of the trace in the port
+        // that took the closed descriptor's number.
+        const auto command = modbusBytes();
+        std::vector<unsigned char> expected(command.begin(), command.end());
+        const GeneratedImage image = generateTransferImage(picture);
+        expected.insert(expected.end(), image.bytes.begin(), image.bytes.end());
+        EXPECT_EQ(device.waitFor(expected.size() + 1, 500), expected);
+    }
 }
 
 } // namespace

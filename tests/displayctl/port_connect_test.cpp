@@ -1,5 +1,6 @@
 #include "port_check.h"
 #include "port_connect.h"
+#include "port_lock.h"
 
 #include "fakes.h"
 #include "pty_pair.h"
@@ -78,11 +79,12 @@ TEST(ConnectPort, OtherErrorsGetFourAttemptsASecondApart)
         int pauses;
     };
     const Case cases[] = {
-        {"busy until the end", {EBUSY}, 0, false, 0, 3},
+        {"failing until the end", {EIO}, 0, false, 0, 3},
         {"opens, then the port refuses", {0}, 0, false, 4, 3},
         {"opens at the second attempt", {0}, 2, true, 2, 1},
-        {"busy, then free", {EBUSY, EBUSY, 0}, 1, true, 1, 2},
-        {"busy, then gone", {EBUSY, ENOENT}, 0, false, 0, 1},
+        {"failing, then free", {EIO, EIO, 0}, 1, true, 1, 2},
+        {"failing, then gone", {EIO, ENOENT}, 0, false, 0, 1},
+        {"failing, then busy", {EIO, EBUSY}, 0, false, 0, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -96,10 +98,26 @@ TEST(ConnectPort, OtherErrorsGetFourAttemptsASecondApart)
                 << run.message;
         }
     }
-    Outcome busy;
-    connect(busy, {EBUSY}, 0);
-    EXPECT_NE(busy.message.find(std::strerror(EBUSY)), std::string::npos) << busy.message;
-    EXPECT_NE(busy.message.find("4 tentativas"), std::string::npos) << busy.message;
+    Outcome failing;
+    connect(failing, {EIO}, 0);
+    EXPECT_NE(failing.message.find(std::strerror(EIO)), std::string::npos) << failing.message;
+    EXPECT_NE(failing.message.find("4 tentativas"), std::string::npos) << failing.message;
+}
+
+// A holder may keep the port for minutes: waiting a few seconds would only
+// delay the same answer, so a port in use is refused at once, in plain words.
+TEST(ConnectPort, APortInUseIsRefusedAtOnceAsBusy)
+{
+    for (const int error : {EBUSY, EWOULDBLOCK}) {
+        SCOPED_TRACE(std::strerror(error));
+        Outcome run;
+        connect(run, {error}, 1);
+        EXPECT_FALSE(run.connected);
+        EXPECT_EQ(run.attempts, 0);
+        EXPECT_TRUE(run.clock.pauses.empty());
+        EXPECT_EQ(run.message, "Não foi possível conectar a porta /dev/ttyX: a porta está em uso "
+                               "por outro programa");
+    }
 }
 
 TEST(PortOpenError, TellsWhyAPathIsNoPort)
@@ -125,6 +143,12 @@ TEST(PortOpenError, TellsWhyAPathIsNoPort)
         EXPECT_EQ(portOpenError(c.path), c.error);
         EXPECT_EQ(c.error != 0 && isPermanentOpenError(portOpenError(c.path)), c.error != 0);
     }
+    {
+        PortLock holder;
+        ASSERT_EQ(holder.acquire(pty.programEnd(), nullptr), PortLock::Outcome::Held);
+        EXPECT_EQ(portOpenError(pty.programEnd()), EBUSY) << "another holder has it";
+    }
+    EXPECT_EQ(portOpenError(pty.programEnd()), 0) << "the check itself holds nothing";
     EXPECT_FALSE(isPermanentOpenError(EBUSY));
     EXPECT_FALSE(isPermanentOpenError(EIO));
 }

@@ -10,6 +10,8 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 struct Outcome {
@@ -273,10 +275,155 @@ INSTANTIATE_TEST_SUITE_P(
     Table, PrepareUsage,
     testing::Values(
         UsageCase{"NoFiles", {}, "faltam argumentos"},
-        UsageCase{"BadFit", {"a", "b", "--fit", "zoom"}, "--fit é cover, contain ou stretch"},
+        UsageCase{"BadFit", {"a", "b", "--fit", "zoom"}, "--fit é auto, cover, contain ou stretch"},
         UsageCase{"FitWithoutValue", {"a", "b", "--fit"}, "falta o valor depois de '--fit'"},
         UsageCase{"BadBackground", {"a", "b", "--background", "red"}, "seis dígitos hexadecimais"},
+        UsageCase{"BadGravity",
+                  {"a", "b", "--gravity", "up"},
+                  "--gravity é center, north, south, east, west, northeast, northwest, southeast "
+                  "ou southwest, não 'up'"},
+        UsageCase{"BadResample", {"a", "b", "--resample", "cubic"}, "srgb, linear ou mitchell"},
+        UsageCase{"CropNotFourNumbers", {"a", "b", "--crop", "1,2,3"}, "X,Y,L,A"},
+        UsageCase{"CropZeroSize", {"a", "b", "--crop", "0,0,0,10"}, "positivas"},
+        UsageCase{"CropNegativeSize", {"a", "b", "--crop", "0,0,10,-5"}, "positivas"},
+        UsageCase{"CropNegativeCorner", {"a", "b", "--crop", "-1,0,10,10"}, "de 0 em diante"},
         UsageCase{"UnknownOption", {"a", "b", "--fast"}, "opção desconhecida"}),
     [](const testing::TestParamInfo<UsageCase> &info) { return std::string(info.param.name); });
+
+
+TEST_F(PrepareCommand, ACropOutsideThePictureIsAUsageErrorAndNothingIsWritten)
+{
+    const QString out = file("out.png");
+    const Outcome run = prepare({photo(800, 600), out, QStringLiteral("--crop"),
+                                 QStringLiteral("700,0,200,100")});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("sai da imagem, que tem 800 x 600 pixels")))
+        << run.err.toStdString();
+    EXPECT_FALSE(QFile::exists(out));
+}
+
+struct FitSummary {
+    const char *name;
+    QSize size;
+    std::vector<const char *> args;
+    const char *says;
+};
+
+class PrepareFitSummary : public PrepareCommand, public testing::WithParamInterface<FitSummary> {};
+
+TEST_P(PrepareFitSummary, SaysWhichFitAndWhatWasCut)
+{
+    QStringList args{photo(GetParam().size.width(), GetParam().size.height()), file("out.png")};
+    for (const char *a : GetParam().args)
+        args.append(QString::fromUtf8(a));
+    const Outcome run = prepare(args);
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QString::fromUtf8(GetParam().says))) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("à média simples da janela")))
+        << run.err.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PrepareFitSummary,
+    testing::Values(
+        // 16:9 loses 30 % of its height, which auto accepts; 4:3 would lose 48 %.
+        FitSummary{"WideByDefault", {1280, 720}, {}, "out.png: cover: 30 % da altura cortada;"},
+        FitSummary{"FourByThreeByDefault", {800, 600}, {}, "out.png: contain: nada cortado;"},
+        FitSummary{"FourByThreeCovered", {800, 600}, {"--fit", "cover"}, "cover: 48 % da altura cortada"},
+        FitSummary{"TallCovered", {300, 600}, {"--fit", "cover", "--gravity", "north"}, "cover: 80 % da altura cortada"},
+        FitSummary{"Stretched", {300, 600}, {"--fit", "stretch"}, "stretch: nada cortado, proporções alteradas"},
+        FitSummary{"Cropped", {800, 600}, {"--crop", "0,0,684,268", "--resample", "mitchell"}, "cover: nada cortado"}),
+    [](const testing::TestParamInfo<FitSummary> &info) { return std::string(info.param.name); });
+
+TEST_F(PrepareCommand, AnSvgLogoIsDrawnWholeAtTheFrameSize)
+{
+    // A square logo: contain, so the 134 x 134 square sits in the middle,
+    // its left half red and its right half blue, with sharp edges.
+    const QString in = file("logo.svg"), out = file("out.png");
+    write(in, "<svg xmlns='http://www.w3.org/2000/svg' width='800' height='800'>"
+              "<rect width='400' height='800' fill='#d02010'/>"
+              "<rect x='400' width='400' height='800' fill='#1020d0'/></svg>");
+    const Outcome run = prepare({in, out, QStringLiteral("--background"), QStringLiteral("ffffff")});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("contain: nada cortado"))) << run.err.toStdString();
+    const QImage result(out);
+    EXPECT_EQ(result.pixel(103, 67), qRgb(255, 255, 255));
+    EXPECT_EQ(result.pixel(104, 67), qRgb(0xd0, 0x20, 0x10));
+    EXPECT_EQ(result.pixel(170, 0), qRgb(0xd0, 0x20, 0x10));
+    EXPECT_EQ(result.pixel(171, 133), qRgb(0x10, 0x20, 0xd0));
+    EXPECT_EQ(result.pixel(237, 67), qRgb(0x10, 0x20, 0xd0));
+    EXPECT_EQ(result.pixel(238, 67), qRgb(255, 255, 255));
+}
+
+TEST_F(PrepareCommand, AnSvgNeverOpensTheFilesItPointsAt)
+{
+    // A FIFO that nobody writes: opening it for reading would block the
+    // command until the test's time runs out.
+    const QString fifo = file("picture.png");
+    ASSERT_EQ(mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    const QString in = file("pointing.svg"), out = file("out.png");
+    write(in, QByteArray("<svg xmlns='http://www.w3.org/2000/svg' "
+                         "xmlns:xlink='http://www.w3.org/1999/xlink' width='100' height='100'>"
+                         "<image xlink:href='") +
+                  fifo.toUtf8() +
+                  QByteArray("' width='100' height='100'/>"
+                             "<image href='picture.png' width='100' height='100'/>"
+                             "<rect width='100' height='50' fill='#00a000'/></svg>"));
+    QProcess process;
+    process.start(QStringLiteral(DISPLAYCTL_PATH), {QStringLiteral("prepare"), in, out});
+    const bool finished = process.waitForFinished(20000);
+    if (!finished)
+        process.kill();
+    ASSERT_TRUE(finished) << "prepare opened the FIFO the SVG points at";
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    EXPECT_EQ(QImage(out).pixel(171, 20), qRgb(0, 0xa0, 0));
+}
+
+struct BadSvg {
+    const char *name;
+    std::string svg;
+    const char *says;
+};
+
+class PrepareBadSvg : public PrepareCommand, public testing::WithParamInterface<BadSvg> {};
+
+TEST_P(PrepareBadSvg, IsRefusedQuicklyWithItsName)
+{
+    const QString in = file("bad.svg"), out = file("out.png");
+    write(in, QByteArray::fromStdString(GetParam().svg));
+    const Outcome run = prepare({in, out});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.startsWith(QStringLiteral("displayctl: ") + in)) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QString::fromUtf8(GetParam().says))) << run.err.toStdString();
+    EXPECT_FALSE(QFile::exists(out));
+}
+
+std::string usesThatMultiply()
+{
+    std::string s = "<svg xmlns='http://www.w3.org/2000/svg' "
+                    "xmlns:xlink='http://www.w3.org/1999/xlink' width='10' height='10'>"
+                    "<defs><rect id='l0' width='1' height='1'/>";
+    for (int i = 1; i <= 9; ++i) {
+        s += "<g id='l" + std::to_string(i) + "'>";
+        for (int c = 0; c < 10; ++c)
+            s += "<use xlink:href='#l" + std::to_string(i - 1) + "'/>";
+        s += "</g>";
+    }
+    return s + "</defs><use xlink:href='#l9'/></svg>";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PrepareBadSvg,
+    testing::Values(
+        BadSvg{"BillionLaughs",
+               "<?xml version='1.0'?><!DOCTYPE svg [<!ENTITY a 'aaaaaaaaaa'>"
+               "<!ENTITY b '&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;'><!ENTITY c '&b;&b;&b;&b;&b;&b;&b;&b;'>]>"
+               "<svg xmlns='http://www.w3.org/2000/svg' width='9' height='9'><text>&c;</text></svg>",
+               "entidades"},
+        BadSvg{"UsesThatMultiply", usesThatMultiply(), "<use> que se multiplicam"},
+        BadSvg{"Malformed", "<svg xmlns='http://www.w3.org/2000/svg' width='9'><rect</svg>",
+               "não é XML válido"},
+        BadSvg{"NotSvg", "<?xml version='1.0'?><note>hello</note>", "não é uma imagem num formato legível"}),
+    [](const testing::TestParamInfo<BadSvg> &info) { return std::string(info.param.name); });
 
 } // namespace

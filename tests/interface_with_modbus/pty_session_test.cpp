@@ -1,5 +1,8 @@
+#include "child_process.h"
+#include "emulator_process.h"
 #include "libmodbus_channel.h"
 #include "modbus_slave.h"
+#include "port_lock.h"
 #include "program_fixture.h"
 #include "protocol.h"
 #include "pty_pair.h"
@@ -8,6 +11,9 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -128,6 +134,7 @@ protected:
 
     PtyPair first;
     PtyPair second;
+    QTemporaryDir dir;
 };
 
 TEST_F(ModbusSession, TextGoesToSlaveOneAndFollowsTheConnectedPort)
@@ -172,6 +179,91 @@ TEST_F(ModbusSession, ASilentDeviceIsReportedWithoutHanging)
     ASSERT_EQ(window.messages.size(), 1u);
     EXPECT_NE(window.messages[0].find("12901"), std::string::npos) << window.messages[0];
     EXPECT_TRUE(program.b()) << "the operator stays connected";
+}
+
+// displayctl, another process, while the window holds the port with either
+// channel: refused at once as busy, and the window's channel works on.
+TEST_F(ModbusSession, DisplayctlIsRefusedWhileTheWindowHoldsThePortWithEitherChannel)
+{
+    ModbusSlave device(first.deviceEnd());
+    const std::string picture = dir.path().toStdString() + "/picture.png";
+    writePicture(picture);
+    const std::string err = dir.path().toStdString() + "/displayctl.err";
+    const auto displayctl = [&](const std::vector<std::string> &args) {
+        std::vector<std::string> line = {DISPLAYCTL_PATH};
+        line.insert(line.end(), args.begin(), args.end());
+        const int status = waitForExit(startProcess(line, {}, {err}));
+        std::ifstream in(err);
+        std::stringstream text;
+        text << in.rdbuf();
+        return std::make_pair(status, text.str());
+    };
+    const std::string busy =
+        "Não foi possível conectar a porta " + first.programEnd() + ": " + messages::kPortBusy;
+
+    connectTo(first.programEnd());
+    ASSERT_EQ(program.portHolder(), PortHolder::Raw);
+    for (const auto &args : {std::vector<std::string>{"send-text", first.programEnd(), "x", "y"},
+                             std::vector<std::string>{"send-image", first.programEnd(), picture}}) {
+        SCOPED_TRACE(args[0] + " against the raw channel");
+        const auto [status, text] = displayctl(args);
+        EXPECT_EQ(status, 1);
+        EXPECT_NE(text.find(busy), std::string::npos) << text;
+    }
+
+    typeLines("AB", "CD");
+    click(Control::SendText);
+    EXPECT_TRUE(window.messages.empty()) << window.messages.front();
+    ASSERT_EQ(program.portHolder(), PortHolder::Modbus);
+    for (const auto &args : {std::vector<std::string>{"send-text", first.programEnd(), "x", "y"},
+                             std::vector<std::string>{"send-image", first.programEnd(), picture}}) {
+        SCOPED_TRACE(args[0] + " against the Modbus channel");
+        const auto [status, text] = displayctl(args);
+        EXPECT_EQ(status, 1);
+        EXPECT_NE(text.find(busy), std::string::npos) << text;
+    }
+    EXPECT_EQ(device.requests().size(), 2u) << "only the window's text reached the device";
+    click(Control::SendText);
+    EXPECT_TRUE(window.messages.empty()) << window.messages.front();
+    EXPECT_EQ(device.requests().size(), 4u) << "the window's Modbus channel still works";
+
+    click(Control::Connect); // disconnect: nobody holds the port
+    const auto [status, text] = displayctl({"send-text", first.programEnd(), "x", "y"});
+    EXPECT_EQ(status, 0) << text;
+    EXPECT_EQ(device.requests().size(), 6u);
+}
+
+// The other way round: displayctl streams a picture at the line's pace and
+// the window asks for the port. The window keeps its own four attempts and
+// its own message, and the picture arrives whole.
+TEST_F(ModbusSession, TheWindowCannotTakeThePortFromARunningUpload)
+{
+    const std::string picture = dir.path().toStdString() + "/picture.png";
+    writePicture(picture);
+    EmulatorProcess emulator(DISPLAY_EMULATOR_PATH, {"--baud-pace"});
+    const std::string port = emulator.waitForPort(std::chrono::seconds(20));
+    ASSERT_FALSE(port.empty()) << emulator.log();
+    const pid_t upload = startProcess({DISPLAYCTL_PATH, "send-image", port, picture}, {},
+                                      {dir.path().toStdString() + "/upload.err"});
+    ASSERT_GE(upload, 0);
+    ASSERT_TRUE(emulator.waitForLog("command image-mode=", std::chrono::seconds(10)))
+        << emulator.log();
+
+    window.findChild<QComboBox *>(QString::fromLatin1(keyOf(Control::PortSelector)))
+        ->setEditText(QString::fromStdString(port));
+    click(Control::Connect);
+    EXPECT_FALSE(program.b());
+    EXPECT_EQ(window.messages, std::vector<std::string>{"Não foi possível conectar a porta " + port});
+    EXPECT_EQ(clock.pauses.size(), 4u) << "four attempts a second apart, as for any failure";
+
+    EXPECT_EQ(waitForExit(upload), 0);
+    EXPECT_TRUE(emulator.waitForLog("image complete 46852 bytes", std::chrono::seconds(10)))
+        << emulator.log();
+    EXPECT_EQ(emulator.log().find("image partial"), std::string::npos) << emulator.log();
+
+    window.messages.clear();
+    click(Control::Connect);
+    EXPECT_TRUE(program.b()) << (window.messages.empty() ? "" : window.messages[0]);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The manual pages and the bash completion name every command and option that
-# displayctl and display-emulator print in their --help.
+# displayctl and display-emulator print in their --help, and the manual page
+# every exit status.
 #   cli_docs_test.sh DISPLAYCTL DISPLAY_EMULATOR SOURCE_DIR
 set -euo pipefail
 displayctl=$1
@@ -46,6 +47,11 @@ for command in $commands; do
     for option in $help_options; do
         grep -q -- "$option\b" <<<"$displayctl_man" ||
             fail "the displayctl manual page lacks $command's $option"
+    done
+    # Every exit status that the command's help tells has its entry under SAÍDA.
+    for status in $("$displayctl" "$command" --help | sed -n '/^Saída:/,$p' | grep -oE '\b[0-9]+\b' | sort -u); do
+        grep -q "^\.B $status\$" <<<"$displayctl_man" ||
+            fail "the displayctl manual page's exit statuses lack $command's $status"
     done
     completed=$(complete_words "$command" "-")
     [ "$completed" = "$help_options" ] ||

@@ -28,6 +28,7 @@ expected=(
     share/icons/hicolor/48x48/apps/$id.png
     share/icons/hicolor/64x64/apps/$id.png
     share/icons/hicolor/scalable/apps/$id.svg
+    share/locale/pt_BR/LC_MESSAGES/display-emulator.mo
     share/man/man1/display-emulator.1.gz
     share/man/man1/displayctl.1.gz
     share/man/man1/interface_with_modbus.1.gz

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace {
 
 const QSize kFrame(342, 134);
@@ -135,6 +137,261 @@ TEST(FitPicture, APictureOfTheFrameSizeIsCopied)
                           (std::array<int, 3>{qRed(image.pixel(x, y)), qGreen(image.pixel(x, y)),
                                               qBlue(image.pixel(x, y))}));
     }
+}
+
+
+// A photo-like picture: noise of many colours, nothing flat.
+QImage photoLike(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    std::mt19937 random(3);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb(int(60 + random() % 120), int(80 + random() % 100),
+                                      int(40 + random() % 150)));
+    return image;
+}
+
+// A logo: a red disc on full transparency.
+QImage logo(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(qRgba(0, 0, 0, 0));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if ((x - width / 2) * (x - width / 2) + (y - height / 2) * (y - height / 2) <
+                width * height / 9)
+                image.setPixel(x, y, qRgba(200, 30, 20, 255));
+    return image;
+}
+
+// A QR-like pattern of black and white modules of 8 pixels, opaque.
+QImage modules(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    std::mt19937 random(5);
+    std::vector<int> bits(std::size_t((width / 8 + 1) * (height / 8 + 1)));
+    for (int &b : bits)
+        b = int(random() % 2);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, bits[std::size_t((y / 8) * (width / 8 + 1) + x / 8)]
+                                     ? qRgb(0, 0, 0)
+                                     : qRgb(255, 255, 255));
+    return image;
+}
+
+struct AutoCase {
+    const char *name;
+    QImage (*make)(int, int);
+    QSize size;
+    FitMode chosen;
+    bool graphic;
+};
+
+class FitAuto : public testing::TestWithParam<AutoCase> {};
+
+TEST_P(FitAuto, ChoosesContainForGraphicsAndForWhatCoverWouldCutByAThird)
+{
+    const AutoCase &c = GetParam();
+    const FitPlan plan = planFit(c.make(c.size.width(), c.size.height()), kFrame, FitRequest());
+    EXPECT_EQ(plan.mode, c.chosen);
+    EXPECT_EQ(plan.graphic, c.graphic);
+    EXPECT_EQ(plan.resample, Resample::Stored);
+    if (plan.mode == FitMode::Contain) {
+        EXPECT_EQ(plan.window, QRectF(QPointF(0, 0), QSizeF(c.size)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, FitAuto,
+    testing::Values(
+        // 16:9 loses 30 % of its height in cover, 3:2 loses 41 %.
+        AutoCase{"WidePhoto", photoLike, {640, 360}, FitMode::Cover, false},
+        AutoCase{"PhotoOfTheFrameShape", photoLike, {684, 268}, FitMode::Cover, false},
+        AutoCase{"ThreeByTwoPhoto", photoLike, {600, 400}, FitMode::Contain, false},
+        AutoCase{"TallPhoto", photoLike, {300, 600}, FitMode::Contain, false},
+        AutoCase{"WideLogo", logo, {640, 360}, FitMode::Contain, true},
+        AutoCase{"WideQrLikePattern", modules, {640, 360}, FitMode::Contain, true}),
+    [](const testing::TestParamInfo<AutoCase> &info) { return std::string(info.param.name); });
+
+// 16:9, a smooth blue-green background with a little grain, and a patch of skin-coloured
+// detail placed at `where` (0 left to 1 right): the cover window follows it.
+QImage subjectAt(double where)
+{
+    QImage image(1280, 720, QImage::Format_RGB32);
+    std::mt19937 random(9);
+    const int cx = int(where * 1280), cy = 200;
+    for (int y = 0; y < 720; ++y)
+        for (int x = 0; x < 1280; ++x) {
+            const int grain = int(random() % 3);
+            image.setPixel(x, y, std::abs(x - cx) < 60 && std::abs(y - cy) < 80
+                                     ? qRgb(int(180 + random() % 60), int(120 + random() % 50),
+                                            int(100 + random() % 40))
+                                     : qRgb(40 + x * 40 / 1280 + grain, 100 + y * 60 / 720 + grain,
+                                            150 + x * 40 / 1280 + grain));
+        }
+    return image;
+}
+
+TEST(FitCover, TheWindowGoesWhereTheSubjectIs)
+{
+    // 1280 x 720 keeps a 1280 x 502 band; the subject's rows are 120 to 280.
+    // This picture is cut in height: the band should hold the top subject.
+    QImage top = subjectAt(0.5);
+    const FitPlan plan = planFit(top, kFrame, FitRequest());
+    ASSERT_EQ(plan.mode, FitMode::Cover);
+    EXPECT_NEAR(plan.cutHeight, 1 - 502.0 / 720, 0.01);
+    EXPECT_LE(plan.window.top(), 120);
+    EXPECT_GE(plan.window.bottom(), 280);
+
+    // The same in width: a picture wider than the frame, subject at either end.
+    for (double where : {0.08, 0.92}) {
+        const QImage wide = subjectAt(where).scaled(1280, 400);
+        const FitPlan p = planFit(wide, kFrame, FitRequest());
+        ASSERT_EQ(p.mode, FitMode::Cover);
+        const double subject = where * 1280;
+        EXPECT_LE(p.window.left(), subject - 60) << where;
+        EXPECT_GE(p.window.right(), subject + 60) << where;
+    }
+}
+
+TEST(FitCover, APictureWithoutASubjectKeepsItsCentre)
+{
+    QImage flat(1280, 720, QImage::Format_RGB32);
+    flat.fill(qRgb(30, 90, 160));
+    FitRequest request;
+    request.mode = FitMode::Cover;
+    const FitPlan plan = planFit(flat, kFrame, request);
+    EXPECT_NEAR(plan.window.center().y(), 360, 6);
+}
+
+struct GravityCase {
+    const char *name;
+    FitMode mode;
+    Gravity gravity;
+    QRectF window;
+    QRect target;
+};
+
+class FitGravity : public testing::TestWithParam<GravityCase> {};
+
+TEST_P(FitGravity, PlacesTheWindowOrThePicture)
+{
+    FitRequest request;
+    request.mode = GetParam().mode;
+    request.gravity = GetParam().gravity;
+    // 684 x 536 is two frames wide and four high: cover keeps a 684 x 268 band.
+    const FitPlan plan = planFit(subjectAt(0.5).scaled(684, 536), kFrame, request);
+    EXPECT_EQ(plan.window, GetParam().window);
+    EXPECT_EQ(plan.target, GetParam().target);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sides, FitGravity,
+    testing::Values(
+        GravityCase{"CoverNorth", FitMode::Cover, Gravity::North, {0, 0, 684, 268}, {0, 0, 342, 134}},
+        GravityCase{"CoverSouth", FitMode::Cover, Gravity::SouthWest, {0, 268, 684, 268}, {0, 0, 342, 134}},
+        GravityCase{"CoverCenter", FitMode::Cover, Gravity::Center, {0, 134, 684, 268}, {0, 0, 342, 134}},
+        // Contain shows it 171 wide: at the left, centred or at the right.
+        GravityCase{"ContainWest", FitMode::Contain, Gravity::West, {0, 0, 684, 536}, {0, 0, 171, 134}},
+        GravityCase{"ContainCenter", FitMode::Contain, Gravity::Center, {0, 0, 684, 536}, {85, 0, 171, 134}},
+        GravityCase{"ContainEast", FitMode::Contain, Gravity::NorthEast, {0, 0, 684, 536}, {171, 0, 171, 134}}),
+    [](const testing::TestParamInfo<GravityCase> &info) { return std::string(info.param.name); });
+
+TEST(FitCrop, TheCropIsFittedAsIfItWereThePicture)
+{
+    // The middle two of four bands, cropped, stretched over the whole frame.
+    FitRequest request;
+    request.mode = FitMode::Stretch;
+    request.crop = QRectF(1026 / 3.0 * 1, 0, 1026 / 3.0, 134);
+    const QImage source = bands(1026, 134);
+    const FitPlan plan = planFit(source, kFrame, request);
+    EXPECT_EQ(plan.window, *request.crop);
+    const RgbImage out = fitWindow(source, plan.window, plan.target, kFrame, Qt::black, plan.resample);
+    for (int x : {2, 171, 339})
+        EXPECT_EQ(at(out, x, 67), (std::array<int, 3>{0, 255, 0})) << x;
+
+    // Cover inside the crop: its window stays inside it.
+    request.mode = FitMode::Cover;
+    request.gravity = Gravity::East;
+    request.crop = QRectF(100, 0, 600, 134);
+    const FitPlan cover = planFit(bands(1026, 400), kFrame, request);
+    EXPECT_EQ(cover.window, QRectF(358, 0, 342, 134));
+}
+
+struct CropCheck {
+    const char *name;
+    QRectF crop;
+    const char *says; // empty when the crop is good
+};
+
+class FitCropCheck : public testing::TestWithParam<CropCheck> {};
+
+TEST_P(FitCropCheck, RefusesWhatLiesOutsideOrHasNoSize)
+{
+    const QString wrong = checkCrop(GetParam().crop, QSizeF(800, 600));
+    EXPECT_EQ(wrong.isEmpty(), std::string(GetParam().says).empty()) << wrong.toStdString();
+    EXPECT_TRUE(wrong.contains(QString::fromUtf8(GetParam().says))) << wrong.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FitCropCheck,
+    testing::Values(CropCheck{"Whole", {0, 0, 800, 600}, ""},
+                    CropCheck{"Inside", {10.5, 20, 300, 100}, ""},
+                    CropCheck{"PastTheRight", {700, 0, 101, 10}, "sai da imagem, que tem 800 x 600"},
+                    CropCheck{"PastTheBottom", {0, 590, 10, 11}, "sai da imagem"},
+                    CropCheck{"Negative", {-1, 0, 10, 10}, "sai da imagem"},
+                    CropCheck{"ZeroWidth", {0, 0, 0, 10}, "positivas"},
+                    CropCheck{"NegativeHeight", {0, 20, 10, -10}, "positivas"}),
+    [](const testing::TestParamInfo<CropCheck> &info) { return std::string(info.param.name); });
+
+TEST(FitDescription, SaysWhichFitAndWhatWasCut)
+{
+    FitPlan plan;
+    plan.mode = FitMode::Cover;
+    plan.cutHeight = 0.38;
+    EXPECT_EQ(describeFit(plan), QStringLiteral("cover: 38 % da altura cortada"));
+    plan.cutHeight = 0;
+    plan.cutWidth = 0.5;
+    EXPECT_EQ(describeFit(plan), QStringLiteral("cover: 50 % da largura cortada"));
+    plan.mode = FitMode::Contain;
+    EXPECT_EQ(describeFit(plan), QStringLiteral("contain: nada cortado"));
+}
+
+
+// A black line of 1 to 3 pixels on white, across a picture three frames
+// wide, at each phase against the output grid: the default fit leaves the
+// contrast of the stored-value average, 85 for each of its pixels that one
+// output pixel holds (linear light would leave about half of it).
+TEST(FitResample, ThinLinesKeepTheirContrastByDefault)
+{
+    for (int width = 1; width <= 3; ++width)
+        for (int phase = 0; phase < 3; ++phase) {
+            QImage source(3 * 342, 3 * 134, QImage::Format_RGB32);
+            source.fill(qRgb(255, 255, 255));
+            const int x0 = 3 * 100 + phase;
+            for (int y = 0; y < source.height(); ++y)
+                for (int x = x0; x < x0 + width; ++x)
+                    source.setPixel(x, y, qRgb(0, 0, 0));
+            FitRequest request;
+            request.mode = FitMode::Stretch;
+            const FitPlan plan = planFit(source, kFrame, request);
+            const RgbImage out =
+                fitWindow(source, plan.window, plan.target, kFrame, Qt::white, plan.resample);
+            int darkest = 255;
+            for (int x = 95; x < 110; ++x)
+                darkest = std::min<int>(darkest, at(out, x, 67)[1]);
+            // The most of the line's pixels that fall in one block of three.
+            int most = 0;
+            for (int block = 99; block <= 101; ++block) {
+                int inside = 0;
+                for (int x = x0; x < x0 + width; ++x)
+                    inside += x / 3 == block;
+                most = std::max(most, inside);
+            }
+            EXPECT_EQ(255 - darkest, 85 * most) << width << " px at phase " << phase;
+        }
 }
 
 } // namespace

@@ -6,10 +6,13 @@
 #include "png_output.h"
 #include "prepare.h"
 #include "protocol.h"
+#include "quantize.h"
 #include "render.h"
 #include "temp_dir.h"
 
 #include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 #include <random>
@@ -193,6 +196,89 @@ TEST_F(PrepareFiles, AFileTheDeviceAlreadyShowsIsWrittenWithTheSamePixels)
     ASSERT_TRUE(writeIndexedPng(prepared.image, QString::fromStdString(out), &error));
     EXPECT_EQ(QImage(QString::fromStdString(out)).convertToFormat(QImage::Format_RGB32), logo);
     EXPECT_EQ(prepared.difference.perPixel, 0.0);
+}
+
+} // namespace
+
+namespace {
+
+// A logo on transparency: flat colours with antialiased edges, and a band
+// of smooth gradient, so that there are more than 256 colours to reduce.
+QImage flatLogo()
+{
+    QImage logo(900, 600, QImage::Format_ARGB32);
+    logo.fill(Qt::transparent);
+    QPainter painter(&logo);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0xc0, 0x30, 0x20));
+    painter.drawEllipse(QRectF(60, 40, 420, 420));
+    painter.setBrush(QColor(0x20, 0x50, 0xa0));
+    painter.drawRoundedRect(QRectF(500, 100, 340, 300), 40, 40);
+    QLinearGradient gradient(0, 0, 900, 0);
+    gradient.setColorAt(0, QColor(250, 240, 200));
+    gradient.setColorAt(1, QColor(30, 160, 90));
+    painter.setBrush(gradient);
+    painter.drawRect(QRectF(40, 500, 820, 80));
+    return logo;
+}
+
+TEST_F(PrepareFiles, AFlatLogoIsShownWholeAndItsFlatAreasWithoutSpecks)
+{
+    const std::string in = m_dir.file("logo.png");
+    ASSERT_TRUE(flatLogo().save(QString::fromStdString(in), "png"));
+    PrepareOptions options;
+    options.fit.background = QColor(255, 255, 255);
+    const PreparedPicture prepared = preparePicture(QString::fromStdString(in), options);
+    ASSERT_TRUE(prepared.error.isEmpty()) << prepared.error.toStdString();
+    EXPECT_EQ(prepared.plan.mode, FitMode::Contain);
+    EXPECT_TRUE(prepared.plan.graphic);
+    const RgbImage out = prepared.image.toRgb();
+    // Inside every flat area (a pixel whose 5 x 5 neighbourhood in the
+    // fitted picture is one colour), the output is that colour.
+    const RgbImage &fitted = prepared.fitted;
+    int flat = 0, specks = 0;
+    for (int y = 2; y < kHeight - 2; ++y)
+        for (int x = 2; x < kWidth - 2; ++x) {
+            bool same = true;
+            for (int dy = -2; dy <= 2 && same; ++dy)
+                for (int dx = -2; dx <= 2 && same; ++dx)
+                    same = std::equal(fitted.at(x, y), fitted.at(x, y) + 3, fitted.at(x + dx, y + dy));
+            if (!same)
+                continue;
+            ++flat;
+            specks += !std::equal(fitted.at(x, y), fitted.at(x, y) + 3, out.at(x, y));
+        }
+    EXPECT_GT(flat, kWidth * kHeight / 3);
+    EXPECT_EQ(specks, 0);
+}
+
+
+// A flat area of a palette colour beside noise that no palette colour
+// matches, dithered at full strength: the error of the noise must not spill
+// into the flat area, which stays its colour to the last pixel. Dithered
+// the same everywhere, it does spill.
+TEST(Remap, FlatAreasOfAPaletteColourTakeNoErrorFromTheirNeighbours)
+{
+    RgbImage picture(120, 60);
+    std::mt19937 random(11);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 120; ++x)
+            x < 60 ? set(picture, x, y, 200, 120, 40)
+                   : set(picture, x, y, int(random() % 256), int(random() % 256), int(random() % 256));
+    // Colours a step or two from the flat one, as a palette of a picture
+    // with a gradient has them.
+    const std::vector<Rgb8> palette{{200, 120, 40}, {206, 126, 46}, {194, 114, 34}, {0, 0, 0},
+                                    {255, 255, 255}, {255, 0, 0},   {0, 255, 0},    {0, 0, 255}};
+    const auto specks = [&](const IndexedImage &out) {
+        int count = 0;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 58; ++x) // away from the edge, whose neighbours differ
+                count += out.indices[std::size_t(y * 120 + x)] != 0;
+        return count;
+    };
+    EXPECT_EQ(specks(remap(picture, palette, 1.0f, 1.0f)), 0);
+    EXPECT_GT(specks(remap(picture, palette, 1.0f)), 0);
 }
 
 } // namespace

@@ -26,10 +26,7 @@ std::string outcome(int result)
 // A refusal in the child's own words, as the parent reads it.
 int say(const std::string &message)
 {
-    QByteArray out(1, 'R');
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.append(char(message.size() >> shift));
-    out.append(message.data(), qsizetype(message.size()));
+    const QByteArray out = childRefusal(QString::fromStdString(message));
     return write(STDOUT_FILENO, out.constData(), std::size_t(out.size())) == out.size() ? 0 : 1;
 }
 

@@ -93,18 +93,28 @@ std::array<int, 3> at(const RgbImage &picture, int x, int y)
 TEST(RedPalette, ALargeOneBitPalettedPictureStaysRedOnTheBackground)
 {
     PrepareOptions options;
+    options.fit.mode = FitMode::Cover;
     const PreparedPicture solid = preparePicture(seed("red-palette.png"), options);
     ASSERT_TRUE(solid.error.isEmpty()) << solid.error.toStdString();
     for (std::size_t i = 0; i < solid.fitted.pixelCount(); ++i)
         ASSERT_EQ(at(solid.fitted, int(i % 342), int(i / 342)), (std::array<int, 3>{255, 0, 0}));
 
-    options.fit = FitMode::Contain;
-    options.background = QColor(0, 255, 0);
+    options.fit.mode = FitMode::Contain;
+    options.fit.gravity = Gravity::Center;
+    options.fit.background = QColor(0, 255, 0);
     const PreparedPicture half = preparePicture(seed("red-palette-transparent.png"), options);
     ASSERT_TRUE(half.error.isEmpty()) << half.error.toStdString();
     EXPECT_EQ(at(half.fitted, 130, 67), (std::array<int, 3>{255, 0, 0}));
     EXPECT_EQ(at(half.fitted, 212, 67), (std::array<int, 3>{0, 255, 0}));
     EXPECT_EQ(at(half.fitted, 5, 67), (std::array<int, 3>{0, 255, 0})); // the border
+}
+
+FitRequest coverOnBlack()
+{
+    FitRequest request;
+    request.mode = FitMode::Cover;
+    request.background = Qt::black;
+    return request;
 }
 
 // The test program's child misbehaves as PREPARE_TEST_CHILD says.
@@ -114,8 +124,7 @@ protected:
     {
         setenv("PREPARE_TEST_CHILD", what, 1);
         const FittedSource result =
-            readAndFitIsolated(seed("small.png"), {QSize(342, 134), FitMode::Cover, Qt::black},
-                               budget);
+            readAndFitIsolated(seed("small.png"), QSize(342, 134), coverOnBlack(), budget);
         unsetenv("PREPARE_TEST_CHILD");
         return result;
     }

@@ -74,7 +74,8 @@ TEST_F(ChooseImageFile, OffersThePngFilterFirstAndAllFilesSecond)
     });
     window.chooseImageFile();
     EXPECT_EQ(filters,
-              (QStringList{QStringLiteral("Arquivo de imagem (*.png)"), QStringLiteral("(*)")}));
+              (QStringList{QStringLiteral("Arquivo de imagem (*.png)"),
+                           QStringLiteral("Todos os arquivos (*)")}));
     EXPECT_EQ(mode, QFileDialog::ExistingFile);
     EXPECT_TRUE(ownDialog);
 }

@@ -1,0 +1,128 @@
+#include "fitted_source.h"
+
+#include "svg_reader.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+FittedSource failed(const QString &why, bool usage = false)
+{
+    FittedSource result;
+    result.error = why;
+    result.usageError = usage;
+    return result;
+}
+
+// How many times the frame the reference is drawn before it is averaged.
+constexpr int kReferenceSupersampling = 4;
+// The long side of the raster an SVG is judged on (graphic or not, where its
+// detail is).
+constexpr double kSvgAnalysisSide = 384;
+
+FittedSource fitSvg(const QByteArray &bytes, QSize frame, const FitRequest &request)
+{
+    if (bytes.size() > kMaxSvgBytes)
+        return failed(QStringLiteral("o SVG tem mais de %1 MiB").arg(kMaxSvgBytes / (1024 * 1024)));
+    const SvgDocument svg = parseSvg(bytes);
+    if (!svg.error.isEmpty())
+        return failed(svg.error);
+    if (request.crop)
+        if (const QString wrong = checkCrop(*request.crop, svg.size); !wrong.isEmpty())
+            return failed(wrong, true);
+
+    // Judged on a raster of the whole picture, planned there, and the plan
+    // scaled back to the picture's own units.
+    const double k = kSvgAnalysisSide / std::max(svg.size.width(), svg.size.height());
+    const QSize analysisSize(std::max(1, int(std::lround(svg.size.width() * k))),
+                             std::max(1, int(std::lround(svg.size.height() * k))));
+    const QImage analysis =
+        renderSvg(svg, QRectF(QPointF(0, 0), svg.size), QRect(QPoint(0, 0), analysisSize), analysisSize);
+    if (analysis.isNull())
+        return failed(QStringLiteral("o SVG não pôde ser desenhado"));
+    FitRequest scaled = request;
+    if (request.crop)
+        scaled.crop = QRectF(request.crop->x() * k, request.crop->y() * k, request.crop->width() * k,
+                             request.crop->height() * k);
+    FittedSource result;
+    result.vector = true;
+    result.plan = planFit(analysis, frame, scaled);
+    const QRectF w = result.plan.window;
+    result.plan.window = QRectF(w.x() / k, w.y() / k, w.width() / k, w.height() / k);
+
+    const QRect whole(QPoint(0, 0), frame);
+    const QImage drawn = renderSvg(svg, result.plan.window, result.plan.target, frame);
+    const QRect target = result.plan.target;
+    const QRect big(target.x() * kReferenceSupersampling, target.y() * kReferenceSupersampling,
+                    target.width() * kReferenceSupersampling, target.height() * kReferenceSupersampling);
+    const QImage fine =
+        renderSvg(svg, result.plan.window, big, frame * kReferenceSupersampling);
+    if (drawn.isNull() || fine.isNull())
+        return failed(QStringLiteral("o SVG não pôde ser desenhado"));
+    result.fitted = fitWindow(drawn, QRectF(whole), whole, frame, request.background, Resample::Stored);
+    result.independent = fitWindow(fine, QRectF(QPointF(0, 0), QSizeF(frame * kReferenceSupersampling)),
+                                   whole, frame, request.background, Resample::Stored);
+    return result;
+}
+
+} // namespace
+
+FittedSource readFitted(const QString &path, QSize frame, const FitRequest &request, qint64 maxPixels)
+{
+    const QFileInfo info(path);
+    const auto refused = [&path](const QString &why) {
+        return failed(path + QStringLiteral(": ") + why);
+    };
+    if (!info.exists())
+        return refused(QStringLiteral("arquivo não encontrado"));
+    if (info.isDir())
+        return refused(QStringLiteral("é uma pasta, não uma imagem"));
+    QFile file(path);
+    if (!info.isReadable() || !file.open(QIODevice::ReadOnly))
+        return refused(QStringLiteral("sem permissão de leitura"));
+    FittedSource result = fitSourceBytes(file.readAll(), info.suffix().toLower().toLatin1(), frame,
+                                         request, maxPixels);
+    if (!result.error.isEmpty())
+        result.error = path + QStringLiteral(": ") + result.error;
+    return result;
+}
+
+FittedSource fitSourceBytes(const QByteArray &bytes, const QByteArray &formatHint, QSize frame,
+                            const FitRequest &request, qint64 maxPixels)
+{
+    if (bytes.isEmpty())
+        return failed(QStringLiteral("arquivo vazio"));
+    if (looksLikeSvg(bytes.left(256)))
+        return fitSvg(bytes, frame, request);
+    SourcePicture source =
+        readSourceBytes(bytes, formatHint, frame, request.mode, maxPixels, request.crop);
+    if (source.image.isNull())
+        return failed(source.error);
+    // The fit reads 32-bit pixels; converted in place where Qt can (a 16-bit
+    // picture into its own buffer), so that a large picture is never held twice.
+    if (source.image.format() != QImage::Format_RGB32 &&
+        source.image.format() != QImage::Format_ARGB32) {
+        source.image.convertTo(QImage::Format_ARGB32);
+        if (source.image.isNull() || source.image.format() != QImage::Format_ARGB32)
+            return failed(overBudget());
+    }
+
+    FitRequest scaled = request;
+    if (request.crop) {
+        if (const QString wrong = checkCrop(*request.crop, QSizeF(source.fullSize)); !wrong.isEmpty())
+            return failed(wrong, true);
+        // The decoder may have read the picture at a reduced scale.
+        const double kx = double(source.image.width()) / source.fullSize.width();
+        const double ky = double(source.image.height()) / source.fullSize.height();
+        scaled.crop = QRectF(request.crop->x() * kx, request.crop->y() * ky,
+                             request.crop->width() * kx, request.crop->height() * ky);
+    }
+    FittedSource result;
+    result.plan = planFit(source.image, frame, scaled);
+    result.fitted = fitWindow(source.image, result.plan.window, result.plan.target, frame,
+                              request.background, result.plan.resample);
+    result.independent = fitWindow(source.image, result.plan.window, result.plan.target, frame,
+                                   request.background, Resample::Stored);
+    return result;
+}

@@ -1,0 +1,226 @@
+#include "svg_reader.h"
+
+#include <QHash>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QSvgRenderer>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+namespace {
+
+// An element as far as <use> expansion goes: its children and what it uses.
+struct Node {
+    std::vector<int> children;
+    QString uses; // the id a <use> refers to, empty otherwise
+};
+
+bool isLocalReference(QStringView value)
+{
+    const QStringView v = value.trimmed();
+    return v.isEmpty() || v.startsWith(u'#') || v.startsWith(QLatin1String("data:"), Qt::CaseInsensitive);
+}
+
+// url(...) in a style or presentation attribute that points outside the file.
+bool hasOutsideUrl(const QString &text)
+{
+    static const QRegularExpression url(QStringLiteral("url\\s*\\(\\s*['\"]?\\s*([^)'\"\\s]*)"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    auto it = url.globalMatch(text);
+    while (it.hasNext())
+        if (!isLocalReference(it.next().capturedView(1)))
+            return true;
+    return text.contains(QLatin1String("@import"), Qt::CaseInsensitive);
+}
+
+bool isHref(const QXmlStreamAttribute &attribute)
+{
+    return attribute.name() == QLatin1String("href");
+}
+
+SvgDocument refuse(const QString &why)
+{
+    SvgDocument d;
+    d.error = why;
+    return d;
+}
+
+} // namespace
+
+bool looksLikeSvg(const QByteArray &head)
+{
+    QByteArray h = head;
+    if (h.startsWith("\xEF\xBB\xBF"))
+        h = h.mid(3);
+    h = h.trimmed();
+    return h.startsWith("<?xml") || h.startsWith("<svg") || h.startsWith("<!--") ||
+           h.startsWith("<!DOCTYPE") || h.startsWith("<!doctype");
+}
+
+SvgDocument parseSvg(const QByteArray &bytes)
+{
+    if (bytes.size() > kMaxSvgBytes)
+        return refuse(QStringLiteral("o SVG tem mais de %1 MiB").arg(kMaxSvgBytes / (1024 * 1024)));
+
+    QXmlStreamReader reader(bytes);
+    QByteArray cleaned;
+    QXmlStreamWriter writer(&cleaned);
+    std::vector<Node> nodes;
+    std::vector<int> stack;
+    QHash<QString, int> ids;
+    // Depth of the element being dropped with everything inside it, 0 when none.
+    int dropping = 0;
+    bool rootSeen = false;
+    SvgDocument document;
+
+    writer.writeStartDocument();
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        switch (token) {
+        case QXmlStreamReader::DTD:
+            // Entities are where the billion laughs live, and SVG needs none.
+            if (!reader.entityDeclarations().isEmpty() || reader.text().contains(u'['))
+                return refuse(QStringLiteral("o SVG declara entidades (DTD), o que não se lê"));
+            break;
+        case QXmlStreamReader::EntityReference:
+            return refuse(QStringLiteral("o SVG usa entidades não definidas"));
+        case QXmlStreamReader::ProcessingInstruction:
+            break; // xml-stylesheet and any other: dropped
+        case QXmlStreamReader::StartElement: {
+            if (int(stack.size()) >= kMaxSvgDepth)
+                return refuse(QStringLiteral("o SVG aninha elementos em mais de %1 níveis").arg(kMaxSvgDepth));
+            if (int(nodes.size()) >= kMaxSvgElements)
+                return refuse(QStringLiteral("o SVG tem mais de %1 elementos").arg(kMaxSvgElements));
+            const QStringView name = reader.name();
+            const QXmlStreamAttributes attributes = reader.attributes();
+            if (!rootSeen) {
+                if (name != QLatin1String("svg"))
+                    return refuse(QStringLiteral("não é uma imagem num formato legível"));
+                rootSeen = true;
+            }
+            nodes.push_back({});
+            const int index = int(nodes.size()) - 1;
+            if (!stack.empty())
+                nodes[std::size_t(stack.back())].children.push_back(index);
+            stack.push_back(index);
+            if (dropping)
+                break;
+            bool outside = false;
+            for (const QXmlStreamAttribute &a : attributes)
+                if ((isHref(a) && !isLocalReference(a.value())) || hasOutsideUrl(a.value().toString()))
+                    outside = true;
+            if (outside || name == QLatin1String("script") || name == QLatin1String("foreignObject")) {
+                dropping = int(stack.size());
+                break;
+            }
+            if (const QString id = attributes.value(QLatin1String("id")).toString(); !id.isEmpty())
+                ids.insert(id, index);
+            if (name == QLatin1String("use"))
+                for (const QXmlStreamAttribute &a : attributes)
+                    if (isHref(a) && a.value().startsWith(u'#'))
+                        nodes[std::size_t(index)].uses = a.value().mid(1).toString();
+            writer.writeStartElement(reader.namespaceUri().toString(), name.toString());
+            for (const QXmlStreamNamespaceDeclaration &ns : reader.namespaceDeclarations())
+                writer.writeNamespace(ns.namespaceUri().toString(), ns.prefix().toString());
+            writer.writeAttributes(attributes);
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            if (!dropping)
+                writer.writeEndElement();
+            else if (dropping == int(stack.size()))
+                dropping = 0;
+            stack.pop_back();
+            break;
+        case QXmlStreamReader::Characters:
+            if (!dropping && !stack.empty()) {
+                if (hasOutsideUrl(reader.text().toString()))
+                    return refuse(QStringLiteral("o SVG importa folhas de estilo de fora"));
+                writer.writeCharacters(reader.text().toString());
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    if (reader.hasError())
+        return refuse(QStringLiteral("o SVG não é XML válido (linha %1: %2)")
+                          .arg(reader.lineNumber())
+                          .arg(reader.errorString()));
+    if (!rootSeen)
+        return refuse(QStringLiteral("não é uma imagem num formato legível"));
+    writer.writeEndDocument();
+
+    // What one element costs to draw with every <use> expanded; a <use> that
+    // reaches itself is refused.
+    std::vector<qint64> cost(nodes.size(), -1);
+    std::vector<char> open(nodes.size(), 0);
+    bool cycle = false, tooDeep = false;
+    int depth = 0;
+    std::function<qint64(int)> drawn = [&](int i) -> qint64 {
+        if (cost[std::size_t(i)] >= 0)
+            return cost[std::size_t(i)];
+        if (open[std::size_t(i)]) {
+            cycle = true;
+            return 0;
+        }
+        // Each <use> may add a level of nesting; the stack stays bounded.
+        if (++depth > 4 * kMaxSvgDepth) {
+            tooDeep = true;
+            --depth;
+            return kMaxSvgDrawnElements + 1;
+        }
+        open[std::size_t(i)] = 1;
+        qint64 total = 1;
+        for (int c : nodes[std::size_t(i)].children)
+            total = std::min(total + drawn(c), kMaxSvgDrawnElements + 1);
+        if (const QString &u = nodes[std::size_t(i)].uses; !u.isEmpty())
+            if (const auto it = ids.constFind(u); it != ids.constEnd())
+                total = std::min(total + drawn(*it), kMaxSvgDrawnElements + 1);
+        open[std::size_t(i)] = 0;
+        --depth;
+        return cost[std::size_t(i)] = total;
+    };
+    const qint64 total = nodes.empty() ? 0 : drawn(0);
+    if (tooDeep)
+        return refuse(QStringLiteral("o SVG encadeia <use> em mais de %1 níveis").arg(4 * kMaxSvgDepth));
+    if (total > kMaxSvgDrawnElements)
+        return refuse(QStringLiteral("o SVG desenharia mais de %1 elementos (<use> que se multiplicam)")
+                          .arg(kMaxSvgDrawnElements));
+    if (cycle)
+        return refuse(QStringLiteral("o SVG tem um <use> que se refere a si mesmo"));
+
+    document.content = cleaned;
+    document.renderer = std::make_shared<QSvgRenderer>(document.content);
+    if (!document.renderer->isValid())
+        return refuse(QStringLiteral("o SVG não pôde ser lido"));
+    // The renderer's view box: the file's viewBox, or its width and height
+    // in whatever units they are given.
+    document.size = document.renderer->viewBoxF().size();
+    const double w = document.size.width(), h = document.size.height();
+    if (!(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h) || w / h > 1e6 || h / w > 1e6)
+        return refuse(QStringLiteral("a imagem não tem pixels (o tamanho do SVG não é válido)"));
+    return document;
+}
+
+QImage renderSvg(const SvgDocument &document, const QRectF &window, const QRect &target,
+                 QSize canvas)
+{
+    if (!document.renderer || window.isEmpty() || canvas.isEmpty())
+        return QImage();
+    QImage image(canvas, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    const double sx = target.width() / window.width(), sy = target.height() / window.height();
+    const QRectF bounds(target.x() - window.x() * sx, target.y() - window.y() * sy,
+                        document.size.width() * sx, document.size.height() * sy);
+    QPainter painter(&image);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    painter.setClipRect(target);
+    document.renderer->render(&painter, bounds);
+    painter.end();
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
