@@ -130,7 +130,8 @@ namespace shared_options {
 QCommandLineOption quiet()
 {
     return QCommandLineOption(QStringList{QStringLiteral("q"), QStringLiteral("quiet")},
-                              QStringLiteral("Não mostra nada além dos erros."));
+                              QStringLiteral("Não mostra o andamento nem o resumo; erros e "
+                                             "avisos aparecem sempre."));
 }
 
 QCommandLineOption trace(const QString &what)
@@ -146,6 +147,13 @@ QCommandLineOption milliseconds(const QString &name, const QString &what, int de
     return QCommandLineOption(name + QStringLiteral("-ms"),
                               what + QStringLiteral(" (padrão: ") + value + QStringLiteral(")."),
                               QStringLiteral("MS"), value);
+}
+
+QCommandLineOption strict()
+{
+    return QCommandLineOption(
+        QStringLiteral("strict"),
+        QStringLiteral("Trata cada aviso como erro: sai com 1 antes de gravar ou enviar."));
 }
 
 } // namespace shared_options

@@ -27,6 +27,8 @@ QCommandLineOption quiet();
 QCommandLineOption trace(const QString &what);
 // --NAME-ms MS, with its default in the help and as the value.
 QCommandLineOption milliseconds(const QString &name, const QString &what, int defaultMs);
+// --strict: every warning is an error.
+QCommandLineOption strict();
 } // namespace shared_options
 
 // One command's parser, GNU style, with -h/--help and --version. Its help

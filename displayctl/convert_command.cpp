@@ -3,6 +3,7 @@
 #include "image_generator.h"
 #include "output.h"
 #include "render.h"
+#include "warnings.h"
 #include "write_file.h"
 
 #include <unistd.h>
@@ -14,11 +15,12 @@ int convertCommand(const QStringList &arguments)
         QStringLiteral("Grava também a imagem em 256 cores que o dispositivo mostraria "
                        "('-': a saída padrão)."),
         QStringLiteral("ARQUIVO.png"));
+    const QCommandLineOption strict = shared_options::strict();
     CommandLine line(QStringLiteral("convert"), QStringLiteral("ENTRADA.png SAÍDA.bin|-"),
                      QStringLiteral("Converte um PNG de 342 x 134 na imagem de transferência de "
                                     "46852 bytes.\nCom SAÍDA '-' a imagem vai para a saída "
                                     "padrão, que não pode ser um terminal."),
-                     {preview}, 2, 2);
+                     {preview, strict}, 2, 2);
     if (const auto status = line.parse(arguments))
         return *status;
     const std::string input = argumentBytes(line.positional().at(0));
@@ -38,6 +40,9 @@ int convertCommand(const QStringList &arguments)
     const GeneratedImage image = generateTransferImage(input);
     if (!image.ok)
         return fail(input + ": " + image.error);
+    Warnings warnings(line.parser().isSet(strict));
+    if (const auto warning = colourWarning(input); warning && !warnings.warn(*warning))
+        return kExitFailed;
     if (const int error = writeOutput(outputs[0].name, image.bytes); error != 0)
         return fail(outputLabel(outputs[0].name) + ": " + systemReason(error));
     if (outputs.size() > 1) {

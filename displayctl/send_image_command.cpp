@@ -13,6 +13,7 @@
 #include "trace_printer.h"
 #include "transfer_file.h"
 #include "upload.h"
+#include "warnings.h"
 
 #include <chrono>
 #include <memory>
@@ -65,12 +66,13 @@ int sendImageCommand(const QStringList &arguments)
     const QCommandLineOption settle = shared_options::milliseconds(
         QStringLiteral("settle"), QStringLiteral("Pausa depois do comando de início de imagem"),
         200);
+    const QCommandLineOption strict = shared_options::strict();
     CommandLine line(QStringLiteral("send-image"), QStringLiteral("PORTA ARQUIVO"),
                      QStringLiteral("Envia o comando de início de imagem e a imagem de "
                                     "transferência pela PORTA.\nARQUIVO é um PNG de 342 x 134, "
                                     "convertido como na janela, ou uma imagem de\ntransferência "
                                     "de 46852 bytes (como 'convert' a grava), enviada como está."),
-                     {quiet, trace, settle}, 2, 2);
+                     {quiet, trace, settle, strict}, 2, 2);
     line.addExitStatuses(QStringLiteral("130, 143 ou 129 interrompido por SIGINT, SIGTERM ou "
                                         "SIGHUP\n(a linha fica quieta pelo tempo de "
                                         "--settle-ms antes da saída)"));
@@ -90,6 +92,9 @@ int sendImageCommand(const QStringList &arguments)
     const TransferFile image = loadTransferFile(file);
     if (!image.ok)
         return fail(image.error);
+    Warnings warnings(line.parser().isSet(strict));
+    if (const auto warning = colourWarning(file); warning && !warnings.warn(*warning))
+        return kExitFailed;
 
     SleepClock clock;
     std::unique_ptr<QtRawChannel> channel;

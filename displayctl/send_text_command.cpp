@@ -9,6 +9,7 @@
 #include "text_messages.h"
 #include "text_send.h"
 #include "trace_printer.h"
+#include "warnings.h"
 
 #include <memory>
 #include <optional>
@@ -25,12 +26,13 @@ int sendTextCommand(const QStringList &arguments)
         QStringLiteral("retries"),
         QStringLiteral("Quantas vezes repetir um pedido sem resposta (padrão: 1)."),
         QStringLiteral("N"), QStringLiteral("1"));
+    const QCommandLineOption strict = shared_options::strict();
     CommandLine line(QStringLiteral("send-text"), QStringLiteral("PORTA LINHA1 LINHA2"),
                      QStringLiteral("Escreve as duas linhas de texto no dispositivo (escravo 1) "
                                     "por Modbus RTU:\no valor de escrita de texto no registrador "
                                     "12901, depois os registradores\n16000 a 16031. Cada linha "
                                     "leva até 32 caracteres Latin-1."),
-                     {quiet, trace, timeout, retries}, 3, 3);
+                     {quiet, trace, timeout, retries, strict}, 3, 3);
     if (const auto status = line.parse(arguments))
         return *status;
     const std::optional<int> timeoutMs = line.number(timeout, 1, 60000);
@@ -49,6 +51,11 @@ int sendTextCommand(const QStringList &arguments)
     if (!textRegisters(line.positional().at(1).toStdString(), line.positional().at(2).toStdString(),
                        &registers, &unsupported))
         return fail(messages::unsupportedCharacters(unsupported));
+    Warnings warnings(line.parser().isSet(strict));
+    for (int number = 1; number <= 2; ++number)
+        if (const auto warning = lineWarning(number, line.positional().at(number).toStdString());
+            warning && !warnings.warn(*warning))
+            return kExitFailed;
 
     ModbusSettings settings;
     settings.responseTimeout = std::chrono::milliseconds(*timeoutMs);

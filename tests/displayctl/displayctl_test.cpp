@@ -434,7 +434,9 @@ TEST_F(Displayctl, HelpVersionAndUsageErrors)
 
 TEST_F(Displayctl, PortsThatCanNeverOpenFailAtOnceWithTheSystemsReason)
 {
-    const std::string picture = writePicture(path("in.png"));
+    // Few colours: the device shows it as it is, so no warning comes first.
+    const std::string picture = writePicture(path("in.png"), 342, 134,
+                                             [](int x, int) { return qRgb(x % 4 * 60, 0, 0); });
     const std::string regular = path("regular");
     std::ofstream(regular) << "not a port";
     const std::string locked = path("locked");
@@ -607,6 +609,73 @@ TEST_F(Displayctl, SendTextReachesTheDevice)
     const Outcome r = run({"send-text", port, "Olá", "Linha 2"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(emulator.waitForLog("text \"Olá\" \"Linha 2\"", 5s)) << emulator.log();
+}
+
+// What the device would do to a picture or a line that the file or the
+// argument doesn't show is said, even with -q; the exit status stays unless
+// --strict makes the warning an error, before anything is written or sent.
+TEST_F(Displayctl, WarnsWhenTheDeviceWouldNotShowWhatItWasGiven)
+{
+    const std::string photo = writePicture(path("photo.png"));
+    const std::string clash = writePicture(path("clash.png"), 342, 134, [](int x, int) {
+        return x < 100 ? qRgb(255, 0, 0) : qRgb(170, 0, 255); // one key: 9 * 255 = 3 * 255 + 9 * 170
+    });
+    const std::string flat = writePicture(path("flat.png"), 342, 134, [](int x, int) {
+        return x < 100 ? qRgb(255, 0, 0) : qRgb(0, 0, 255);
+    });
+    struct Case {
+        const char *name;
+        std::vector<std::string> args;
+        int status;
+        const char *inStderr; // empty: no warning at all
+        bool written;
+    };
+    const Case cases[] = {
+        {"many colours", {"convert", photo, path("a.bin")}, 0, "cores que o dispositivo distingue; ele mostra até 256", true},
+        {"shared keys", {"convert", clash, path("b.bin")}, 0, "2 cores dividem a chave de cor", true},
+        {"as it is", {"convert", flat, path("c.bin")}, 0, "", true},
+        {"strict", {"convert", "--strict", photo, path("d.bin")}, 1, "erro (--strict): ", false},
+        {"strict, nothing to say", {"convert", "--strict", flat, path("e.bin")}, 0, "", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        if (*c.inStderr == 0) {
+            EXPECT_EQ(r.err, "");
+        } else {
+            EXPECT_NE(r.err.find(c.inStderr), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("Use 'displayctl prepare'"), std::string::npos) << r.err;
+        }
+        EXPECT_EQ(std::filesystem::exists(c.args.back()), c.written);
+    }
+
+    EmulatorProcess emulator(DISPLAY_EMULATOR_PATH);
+    const std::string port = emulator.waitForPort(20s);
+    ASSERT_FALSE(port.empty()) << emulator.log();
+    const Outcome quiet = run({"send-image", "-q", port, photo});
+    EXPECT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_NE(quiet.err.find("aviso: " + photo), std::string::npos) << quiet.err;
+    const Outcome strict = run({"send-image", "--strict", port, clash});
+    EXPECT_EQ(strict.status, 1);
+    EXPECT_NE(strict.err.find("erro (--strict): " + clash), std::string::npos) << strict.err;
+
+    const std::string long1 = "Linha com bem mais de 32 caracteres: ção";
+    const Outcome cut = run({"send-text", "-q", port, long1, "curta"});
+    EXPECT_EQ(cut.status, 0) << cut.err;
+    EXPECT_NE(cut.err.find("aviso: a linha 1 tem 40 caracteres; o dispositivo recebe os 32 "
+                           "primeiros, e \"res: ção\" fica de fora."),
+              std::string::npos)
+        << cut.err;
+    EXPECT_EQ(cut.err.find("linha 2"), std::string::npos) << cut.err;
+    EXPECT_TRUE(emulator.waitForLog("text \"Linha com bem mais de 32 caracte\" \"curta\"", 5s))
+        << emulator.log();
+    const Outcome refused = run({"send-text", "--strict", port, "curta", long1});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("erro (--strict): a linha 2 tem 40"), std::string::npos)
+        << refused.err;
+    // Nothing was sent: the device logged one picture and one text only.
+    EXPECT_EQ(emulator.log().find("text \"curta\""), std::string::npos) << emulator.log();
 }
 
 struct DeviceFault {
