@@ -58,6 +58,10 @@ public:
 private:
     static void handle(QtMsgType type, const QMessageLogContext &, const QString &message)
     {
+        // Stray bytes between two JPEG segments (some cameras and editors
+        // leave them) are skipped by libjpeg with every pixel intact.
+        if (message.contains(QStringLiteral("extraneous bytes before marker")))
+            return;
         if (type != QtDebugMsg && type != QtInfoMsg && s_first.isEmpty())
             s_first = message.trimmed();
     }
