@@ -176,21 +176,6 @@ TEST_F(MisbehavingChild, ACrashIsARefusalNamingTheFile)
         << result.error.toStdString();
 }
 
-// libjpeg skips stray bytes before a marker and says so; the picture is whole,
-// so that is no reason to refuse it. A JPEG cut short still is refused.
-TEST(DecoderComplaints, StrayBytesBeforeAMarkerAreNoReasonToRefuseButACutIs)
-{
-    const QByteArray jpeg = encoded("jpg");
-    ASSERT_TRUE(jpeg.endsWith("\xFF\xD9"));
-    QByteArray stray = jpeg;
-    stray.insert(stray.size() - 2, "abc");
-    const SourcePicture read = readSourceBytes(stray, "jpg", QSize(342, 134), FitMode::Cover);
-    EXPECT_FALSE(read.image.isNull()) << read.error.toStdString();
-    const SourcePicture cut =
-        readSourceBytes(jpeg.left(jpeg.size() / 2), "jpg", QSize(342, 134), FitMode::Cover);
-    EXPECT_TRUE(cut.image.isNull());
-}
-
 } // namespace
 
 namespace {
@@ -221,6 +206,21 @@ TEST(ScaledReading, OnlyForJpegWhateverTheSuffixSays)
         ASSERT_FALSE(read.image.isNull()) << hint;
         EXPECT_EQ(read.image.size(), QSize(2400, 1800)) << hint;
     }
+}
+
+// libjpeg skips stray bytes before a marker and says so; the picture is whole,
+// so that is no reason to refuse it. A JPEG cut short still is refused.
+TEST(DecoderComplaints, StrayBytesBeforeAMarkerAreNoReasonToRefuseButACutIs)
+{
+    const QByteArray jpeg = encoded("jpg");
+    ASSERT_TRUE(jpeg.endsWith("\xFF\xD9"));
+    QByteArray stray = jpeg;
+    stray.insert(stray.size() - 2, "abc");
+    const SourcePicture read = readSourceBytes(stray, "jpg", QSize(342, 134), FitMode::Cover);
+    EXPECT_FALSE(read.image.isNull()) << read.error.toStdString();
+    const SourcePicture cut =
+        readSourceBytes(jpeg.left(jpeg.size() / 2), "jpg", QSize(342, 134), FitMode::Cover);
+    EXPECT_TRUE(cut.image.isNull());
 }
 
 } // namespace
