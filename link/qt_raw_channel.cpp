@@ -39,18 +39,8 @@ bool QtRawChannel::open(const std::string &name, std::string *error)
     close();
     // The lock first: QSerialPort's open sets the line up, which must not
     // touch a line that another holder is using (root passes exclusive mode).
-    std::string reason;
-    switch (m_lock.acquire(systemLocation(name), &reason)) {
-    case PortLock::Outcome::Held:
-        break;
-    case PortLock::Outcome::Busy:
-        reason = messages::kPortBusy;
-        [[fallthrough]];
-    case PortLock::Outcome::Failed:
-        if (error != nullptr)
-            *error = reason;
+    if (!m_lock.take(systemLocation(name), error))
         return false;
-    }
     m_port.setPortName(QString::fromStdString(name));
     m_port.setBaudRate(protocol::kBaudRate);
     m_port.setDataBits(QSerialPort::Data8);

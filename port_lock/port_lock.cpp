@@ -65,6 +65,23 @@ PortLock::Outcome PortLock::acquire(const std::string &path, std::string *error)
     return Outcome::Held;
 }
 
+bool PortLock::take(const std::string &path, std::string *error)
+{
+    std::string reason;
+    switch (acquire(path, &reason)) {
+    case Outcome::Held:
+        return true;
+    case Outcome::Busy:
+        reason = messages::kPortBusy;
+        break;
+    case Outcome::Failed:
+        break;
+    }
+    if (error != nullptr)
+        *error = reason;
+    return false;
+}
+
 void PortLock::release()
 {
 #ifdef PORT_LOCK_POSIX

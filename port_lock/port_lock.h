@@ -29,6 +29,9 @@ public:
     // has it; Failed with the system's reason in *error when the path can't be
     // opened. Held: the caller may now open the port for its channel.
     Outcome acquire(const std::string &path, std::string *error);
+    // acquire for a channel about to open the port: false, with the reason in
+    // *error (the busy text for a port that another holder has), when not held.
+    bool take(const std::string &path, std::string *error);
     void release();
     bool held() const { return m_fd >= 0; }
 

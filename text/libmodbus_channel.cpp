@@ -173,18 +173,8 @@ LibmodbusOpener::LibmodbusOpener(ModbusSettings settings, LineTrace *trace)
 std::unique_ptr<ModbusChannel> LibmodbusOpener::open(const std::string &port, std::string *error)
 {
     PortLock lock;
-    std::string reason;
-    switch (lock.acquire(devicePath(port), &reason)) {
-    case PortLock::Outcome::Held:
-        break;
-    case PortLock::Outcome::Busy:
-        reason = messages::kPortBusy;
-        [[fallthrough]];
-    case PortLock::Outcome::Failed:
-        if (error != nullptr)
-            *error = reason;
+    if (!lock.take(devicePath(port), error))
         return nullptr;
-    }
     // 8 data bits and 1 stop bit, as the raw channel, since both talk to the same device.
     modbus_t *context = modbus_new_rtu(devicePath(port).c_str(), protocol::kBaudRate, 'N', 8, 1);
     if (context == nullptr) {
