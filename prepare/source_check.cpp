@@ -165,19 +165,26 @@ Xbm readXbm(QByteArrayView b)
     if (!startsWith(b, "#define"))
         return xbm;
     const QByteArray text = b.toByteArray();
-    const auto define = [&text](const char *suffix) -> qint64 {
-        const qsizetype at = text.indexOf(suffix);
+    // Qt's reader takes the first #define's number as the width and the
+    // second's as the height, whatever their names say; so does this check.
+    qint64 numbers[2] = {0, 0};
+    qsizetype from = 0;
+    for (qint64 &number : numbers) {
+        const qsizetype at = text.indexOf("#define", from);
         if (at < 0)
-            return 0;
-        qsizetype p = at + qsizetype(std::strlen(suffix));
+            break;
+        qsizetype p = at + 7;
         while (p < text.size() && (text[p] == ' ' || text[p] == '\t'))
             ++p;
-        qint64 v = 0;
-        while (p < text.size() && text[p] >= '0' && text[p] <= '9' && v < INT32_MAX)
-            v = v * 10 + (text[p++] - '0');
-        return v;
-    };
-    const qint64 w = define("_width"), h = define("_height");
+        while (p < text.size() && text[p] != ' ' && text[p] != '\t' && text[p] != '\n')
+            ++p; // the name
+        while (p < text.size() && (text[p] == ' ' || text[p] == '\t'))
+            ++p;
+        while (p < text.size() && text[p] >= '0' && text[p] <= '9' && number < INT32_MAX)
+            number = number * 10 + (text[p++] - '0');
+        from = p;
+    }
+    const qint64 w = numbers[0], h = numbers[1];
     xbm.size = sizeOf(w, h);
     if (!xbm.size.isValid())
         return xbm;

@@ -42,6 +42,7 @@ for target in "${targets[@]}"; do
 done
 
 export ASAN_OPTIONS=detect_leaks=1
+export LSAN_OPTIONS="suppressions=$ROOT/tools/lsan.supp"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 lanes=2 # targets at a time, one a core
 aim=5000
