@@ -59,7 +59,9 @@ run_target() {
     mkdir -p "$corpus" "$findings"
     cp -n "$ROOT/fuzz/corpus/$target/"* "$corpus/" 2>/dev/null || true
     local status=0
-    "$FUZZ_DIR/fuzz/fuzz_$target" -max_total_time="$time" -timeout=10 -rss_limit_mb=2048 \
+    # -timeout: prepare's child has 5 s of CPU, and the sanitizers and the
+    # coverage make a decode about five times slower.
+    "$FUZZ_DIR/fuzz/fuzz_$target" -max_total_time="$time" -timeout=30 -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" >"$log" 2>&1 || status=$?
     local runs rate
     runs=$(awk '/stat::number_of_executed_units/ {print $2}' "$log")
