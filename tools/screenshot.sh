@@ -2,7 +2,8 @@
 # Starts the program on a virtual X server and saves a PNG picture of its window.
 #   tools/screenshot.sh [PROGRAM [OUTPUT]]
 # PROGRAM defaults to build/interface_with_modbus, OUTPUT to docs/window.png.
-# Needs the Debian packages xvfb, x11-apps (xwd) and netpbm (xwdtopnm, pnmtopng).
+# Needs the Debian packages xvfb, x11-utils (xdpyinfo), x11-apps (xwd) and
+# netpbm (xwdtopnm, pnmtopng).
 set -eu
 
 title="Zivizivo do Vavuza"
@@ -11,6 +12,7 @@ if [ "${1:-}" = "--inside-x" ]; then
     program=$2
     output=$3
     dir=$(mktemp -d)
+    starts=1
     QT_QPA_PLATFORM=xcb "$program" >"$dir/program.log" 2>&1 &
     pid=$!
     trap 'kill "$pid" 2>/dev/null || true; rm -rf "$dir"' EXIT
@@ -21,6 +23,15 @@ if [ "${1:-}" = "--inside-x" ]; then
     : >"$dir/previous.xwd"
     while :; do
         if ! kill -0 "$pid" 2>/dev/null; then
+            # A loaded virtual server now and then refuses a client it would
+            # take a moment later; that says nothing about the program.
+            if [ "$starts" -lt 3 ] && grep -q "could not connect to display" "$dir/program.log"; then
+                starts=$((starts + 1))
+                sleep 0.5
+                QT_QPA_PLATFORM=xcb "$program" >"$dir/program.log" 2>&1 &
+                pid=$!
+                continue
+            fi
             echo "screenshot: $program ended before its window settled:" >&2
             cat "$dir/program.log" >&2
             exit 1
@@ -46,27 +57,17 @@ if [ ! -x "$program" ]; then
     echo "screenshot: no program at $program; build it first" >&2
     exit 1
 fi
-for tool in Xvfb xwd xwdtopnm pnmtopng; do
+for tool in Xvfb xdpyinfo xwd xwdtopnm pnmtopng; do
     if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "screenshot: $tool is missing (Debian packages: xvfb x11-apps netpbm)" >&2
+        echo "screenshot: $tool is missing (Debian packages: xvfb x11-utils x11-apps netpbm)" >&2
         exit 1
     fi
 done
 mkdir -p "$(dirname "$output")"
-# The server picks a free display itself and says which (-displayfd): two
-# tests that start one at the same time never take the same number, as they
-# can with xvfb-run -a, which looks for a free one before starting it.
-number=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$number" 2>/dev/null &
-server=$!
-trap 'kill "$server" 2>/dev/null || true; rm -f "$number"' EXIT
-tries=0
-while [ ! -s "$number" ]; do
-    tries=$((tries + 1))
-    if [ "$tries" -gt 100 ] || ! kill -0 "$server" 2>/dev/null; then
-        echo "screenshot: the virtual X server did not start" >&2
-        exit 1
-    fi
-    sleep 0.1
-done
-DISPLAY=":$(cat "$number")" sh "$0" --inside-x "$program" "$output"
+. "$(dirname "$0")/virtual-display.sh"
+trap stop_virtual_display EXIT
+if ! start_virtual_display 1024x768x24; then
+    echo "screenshot: the virtual X server did not start" >&2
+    exit 1
+fi
+DISPLAY=$VIRTUAL_DISPLAY sh "$0" --inside-x "$program" "$output"

@@ -53,26 +53,13 @@ fi
 for tool in Xvfb xwininfo xdpyinfo; do
     command -v "$tool" >/dev/null || fail "$tool is missing (Debian packages xvfb, x11-utils)"
 done
-# An X server of each size on a display number it picks itself (-displayfd),
-# so that servers started at the same time by other tests never collide.
+# An X server of each size, started the one way the project's scripts start one.
+. "$source_dir/tools/virtual-display.sh"
+trap stop_virtual_display EXIT
 for case in 1920x1080:side 1280x800:below; do
-    number=$(mktemp)
-    Xvfb -displayfd 3 -screen 0 "${case%:*}x24" -nolisten tcp 3>"$number" 2>/dev/null &
-    server=$!
-    for _ in $(seq 100); do
-        [ -s "$number" ] && break
-        sleep 0.1
-    done
-    display=$(cat "$number")
-    rm -f "$number"
+    start_virtual_display "${case%:*}x24" || fail "the virtual X server did not start"
     status=0
-    if [ -n "$display" ]; then
-        DISPLAY=":$display" bash "$0" "$build" "$source_dir" --inside-x "${case#*:}" || status=$?
-    else
-        echo "try_without_device_test: Xvfb gave no display" >&2
-        status=1
-    fi
-    kill "$server" 2>/dev/null || true
-    wait "$server" 2>/dev/null || true
+    DISPLAY=$VIRTUAL_DISPLAY bash "$0" "$build" "$source_dir" --inside-x "${case#*:}" || status=$?
+    stop_virtual_display
     [ "$status" -eq 0 ] || exit "$status"
 done
