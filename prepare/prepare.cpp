@@ -6,6 +6,10 @@
 #include "quantize.h"
 #include "sandbox.h"
 
+#include <optional>
+#include <system_error>
+#include <thread>
+
 IndexedImage reduceForDevice(const RgbImage &fitted, float ditheringLevel, bool *passedThrough,
                              float smoothLevel)
 {
@@ -41,7 +45,16 @@ PreparedPicture preparePicture(const QString &path, const PrepareOptions &option
         return result;
     }
     const RgbImage reduced = result.image.toRgb();
+    // The two figures are independent and together take about as long as the
+    // reduction itself: side by side where a second core is free.
+    std::optional<std::thread> other;
+    try {
+        other.emplace([&] { result.independent = difference(source.independent, reduced); });
+    } catch (const std::system_error &) {
+        result.independent = difference(source.independent, reduced);
+    }
     result.difference = difference(result.fitted, reduced);
-    result.independent = difference(source.independent, reduced);
+    if (other)
+        other->join();
     return result;
 }

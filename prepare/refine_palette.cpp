@@ -114,21 +114,34 @@ Choice choose(const Sample &s, const std::vector<colour::Lab> &centres,
     return choice;
 }
 
-// Each centre followed by its kNeighbours nearest (fewer in a small palette).
+// Each centre followed by its kNeighbours nearest (fewer in a small palette),
+// nearest first. Built every round, so kept cheap: each distance once, and a
+// short sorted list that most candidates fail to enter at its first compare.
 std::vector<std::size_t> neighbourTable(const std::vector<colour::Lab> &centres, std::size_t n)
 {
-    std::vector<std::size_t> table;
-    table.reserve(centres.size() * (n + 1));
-    std::vector<std::pair<float, std::size_t>> others;
-    for (std::size_t j = 0; j < centres.size(); ++j) {
-        others.clear();
-        for (std::size_t k = 0; k < centres.size(); ++k)
-            if (k != j)
-                others.push_back({LabPalette::distance2(centres[j], centres[k]), k});
-        std::nth_element(others.begin(), others.begin() + std::ptrdiff_t(n), others.end());
-        table.push_back(j);
+    const std::size_t count = centres.size();
+    std::vector<float> distance(count * count);
+    for (std::size_t j = 0; j < count; ++j)
+        for (std::size_t k = j + 1; k < count; ++k)
+            distance[j * count + k] = distance[k * count + j] =
+                LabPalette::distance2(centres[j], centres[k]);
+    std::vector<std::size_t> table(count * (n + 1));
+    std::array<std::pair<float, std::size_t>, kNeighbours> nearest{};
+    for (std::size_t j = 0; j < count; ++j) {
+        std::size_t kept = 0;
+        const float *row = distance.data() + j * count;
+        for (std::size_t k = 0; k < count; ++k) {
+            if (k == j || (kept == n && (n == 0 || row[k] >= nearest[n - 1].first)))
+                continue;
+            std::size_t at = kept < n ? kept++ : n - 1;
+            for (; at > 0 && nearest[at - 1].first > row[k]; --at)
+                nearest[at] = nearest[at - 1];
+            nearest[at] = {row[k], k};
+        }
+        std::size_t *out = table.data() + j * (n + 1);
+        out[0] = j;
         for (std::size_t k = 0; k < n; ++k)
-            table.push_back(others[k].second);
+            out[k + 1] = nearest[k].second;
     }
     return table;
 }
