@@ -413,7 +413,10 @@ TEST_F(Displayctl, HelpVersionAndUsageErrors)
         {{"convert", f}, 2, "", "displayctl: faltam argumentos: ENTRADA.png SAÍDA.bin|-"},
         {{"convert", f, "a", "b"}, 2, "", "displayctl: argumentos a mais: b"},
         {{"convert", "--preview"}, 2, "", "displayctl: falta o valor depois de '--preview'"},
-        {{"send-image", "--frob", a, f}, 2, "", "displayctl: opção desconhecida 'frob'"},
+        // Named as typed, dashes and all.
+        {{"send-image", "--frob", a, f}, 2, "", "displayctl: opção desconhecida '--frob'\n"},
+        {{"send-image", "-z", a, f}, 2, "", "displayctl: opção desconhecida '-z'\n"},
+        {{"send-image", "--frob=1", a, f}, 2, "", "displayctl: opção desconhecida '--frob'\n"},
         {{"send-image", "--settle-ms", "-5", a, f}, 2, "", "--settle-ms quer um número"},
         {{"send-text", "--timeout-ms", "0", a, "x", "y"}, 2, "", "--timeout-ms quer um número"},
         {{"send-text", "--retries=lots", a, "x", "y"}, 2, "", "--retries quer um número"},

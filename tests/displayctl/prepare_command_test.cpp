@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -247,6 +248,10 @@ TEST_F(PrepareCommand, WithoutItsHelperProgramSaysWhatIsMissing)
 {
     const QString lone = file("displayctl");
     ASSERT_TRUE(QFile::copy(QStringLiteral(DISPLAYCTL_PATH), lone));
+    // Its catalogue beside it, as the build has it, so that it speaks Portuguese.
+    ASSERT_TRUE(QFile::link(QFileInfo(QStringLiteral(DISPLAYCTL_PATH)).dir().filePath(
+                                QStringLiteral("locale")),
+                            file("locale")));
     const QString out = file("out.png");
     QProcess process;
     process.start(lone, {QStringLiteral("prepare"), photo(), out});
@@ -287,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"CropZeroSize", {"a", "b", "--crop", "0,0,0,10"}, "positivas"},
         UsageCase{"CropNegativeSize", {"a", "b", "--crop", "0,0,10,-5"}, "positivas"},
         UsageCase{"CropNegativeCorner", {"a", "b", "--crop", "-1,0,10,10"}, "de 0 em diante"},
-        UsageCase{"UnknownOption", {"a", "b", "--fast"}, "opção desconhecida"}),
+        UsageCase{"UnknownOption", {"a", "b", "--fast"}, "opção desconhecida '--fast'"}),
     [](const testing::TestParamInfo<UsageCase> &info) { return std::string(info.param.name); });
 
 
