@@ -225,15 +225,19 @@ TEST_F(PrepareCommand, HonoursTheExifOrientation)
 
 TEST_F(PrepareCommand, ContainOnAChosenBackground)
 {
-    const QString out = file("out.png");
-    ASSERT_EQ(prepare({photo(600, 600), out, QStringLiteral("--fit"), QStringLiteral("contain"),
-                       QStringLiteral("--background"), QStringLiteral("2040ff"),
-                       QStringLiteral("--no-dither")})
-                  .status,
-              0);
-    const QImage result(out);
-    EXPECT_EQ(result.pixel(5, 67), qRgb(0x20, 0x40, 0xff));
-    EXPECT_EQ(result.pixel(336, 67), qRgb(0x20, 0x40, 0xff));
+    // Bare, or with the '#' that colour pickers and style sheets write.
+    for (const char *colour : {"2040ff", "#2040FF"}) {
+        SCOPED_TRACE(colour);
+        const QString out = file("out.png");
+        const Outcome run = prepare({photo(600, 600), out, QStringLiteral("--fit"),
+                                     QStringLiteral("contain"), QStringLiteral("--background"),
+                                     QString::fromLatin1(colour), QStringLiteral("--no-dither")});
+        ASSERT_EQ(run.status, 0) << run.err.toStdString();
+        const QImage result(out);
+        EXPECT_EQ(result.pixel(5, 67), qRgb(0x20, 0x40, 0xff));
+        EXPECT_EQ(result.pixel(336, 67), qRgb(0x20, 0x40, 0xff));
+        QFile::remove(out);
+    }
 }
 
 struct UsageCase {
@@ -283,6 +287,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"BadFit", {"a", "b", "--fit", "zoom"}, "--fit é auto, cover, contain ou stretch"},
         UsageCase{"FitWithoutValue", {"a", "b", "--fit"}, "falta o valor depois de '--fit'"},
         UsageCase{"BadBackground", {"a", "b", "--background", "red"}, "seis dígitos hexadecimais"},
+        UsageCase{"BackgroundTwoHashes", {"a", "b", "--background", "##ffffff"}, "não '##ffffff'"},
+        UsageCase{"BackgroundShortWithHash", {"a", "b", "--background", "#fff"}, "não '#fff'"},
         UsageCase{"BadGravity",
                   {"a", "b", "--gravity", "up"},
                   "--gravity é center, north, south, east, west, northeast, northwest, southeast "
