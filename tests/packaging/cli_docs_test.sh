@@ -17,7 +17,6 @@ fail() {
 # Man sources write a hyphen as \-. Read once: grep -q on a pipe would stop
 # reading early, and pipefail would take sed's broken pipe for a failure.
 man_text() { sed 's/\\-/-/g' "$packaging/man/$1.1"; }
-emulator_man=$(man_text display-emulator)
 # Options stand at the start of a help line's words, not inside them (by-id).
 options_of() { grep -oE -- '(^|[ ,])--?[a-z][a-z-]*' | sed 's/^[ ,]*//' | sort -u; }
 
@@ -72,10 +71,13 @@ checked=""
 check_language C.UTF-8 displayctl "Commands:" "Options:" "Exit status:"
 check_language pt_BR.UTF-8 pt_BR/displayctl "Comandos:" "Opções:" "Saída:"
 
-for option in $(QT_QPA_PLATFORM=offscreen "$emulator" --help 2>/dev/null | options_of |
-    grep -v -- '^-h$\|--help'); do
-    grep -q -- "^\.B[IR]* $option\b" <<<"$emulator_man" ||
-        fail "the display-emulator manual page lacks $option"
+for page in display-emulator pt_BR/display-emulator; do
+    emulator_man=$(man_text "$page")
+    for option in $(QT_QPA_PLATFORM=offscreen "$emulator" --help 2>/dev/null | options_of |
+        grep -v -- '^-h$\|--help'); do
+        grep -q -- "^\.B[IR]* $option\b" <<<"$emulator_man" ||
+            fail "the manual page $page lacks $option"
+    done
 done
 [ "$problems" = 0 ] || exit 1
 echo "cli_docs_test: the commands ($checked), their options and the emulator's are documented and completed"

@@ -34,6 +34,7 @@ expected=(
     share/man/man1/display-emulator.1.gz
     share/man/man1/displayctl.1.gz
     share/man/man1/interface_with_modbus.1.gz
+    share/man/pt_BR/man1/display-emulator.1.gz
     share/man/pt_BR/man1/displayctl.1.gz
     share/metainfo/$id.metainfo.xml
 )
@@ -48,7 +49,7 @@ for size in 16 32 48 64 128 256; do
     file "$prefix/share/icons/hicolor/${size}x${size}/apps/$id.png" | grep -q "$size x $size" ||
         fail "the ${size}x${size} icon is not $size pixels square"
 done
-for page in man1/displayctl man1/display-emulator man1/interface_with_modbus pt_BR/man1/displayctl; do
+for page in man1/displayctl man1/display-emulator man1/interface_with_modbus pt_BR/man1/displayctl pt_BR/man1/display-emulator; do
     gzip -t "$prefix/share/man/$page.1.gz" || fail "$page.1.gz is not gzip"
 done
 
