@@ -113,30 +113,6 @@ std::string fitSummary(const FitPlan &plan)
     return i18n::tr(texts::kStretchNothingCut);
 }
 
-// The readers' refusals come in the window's Portuguese; those that are the
-// same for every picture ("NAME: arquivo vazio") are told in the user's
-// language.
-QString readerText(const QString &error)
-{
-    struct Pair {
-        const char *window;
-        const char *english;
-    };
-    static const Pair pairs[] = {
-        {"arquivo não encontrado", texts::kFileNotFound},
-        {"é uma pasta, não uma imagem", texts::kIsAFolder},
-        {"sem permissão de leitura", texts::kNoReadPermission},
-        {"arquivo vazio", texts::kEmptyFile},
-        {"não é uma imagem num formato legível", texts::kUnreadableFormat},
-    };
-    for (const Pair &pair : pairs) {
-        const QString window = QStringLiteral(": ") + QString::fromUtf8(pair.window);
-        if (error.endsWith(window))
-            return error.chopped(window.size()) + QStringLiteral(": ") + trText(pair.english);
-    }
-    return error;
-}
-
 // The values an option takes, each with what it means.
 template <typename T> struct Choice {
     const char *name;
@@ -280,7 +256,7 @@ int prepareCommand(const QStringList &arguments)
         return preparePicture(input.path(), options);
     }();
     if (prepared.usageError)
-        return line.usageError(prepared.error);
+        return line.usageError(readerText(prepared.error));
     if (!prepared.error.isEmpty())
         return fail(argumentBytes(readerText(input.named(prepared.error))));
     // Cheap, and the whole point: the device's own conversion gives back

@@ -67,11 +67,72 @@ inline constexpr const char *kCoverNothingCut = N_("cover: nothing cut");
 inline constexpr const char *kContainNothingCut = N_("contain: nothing cut");
 inline constexpr const char *kStretchNothingCut = N_("stretch: nothing cut, proportions changed");
 
-// The picture readers' refusals that are the same whatever the picture.
+// The picture readers' refusals, which the prepare library gives in the
+// window's Portuguese; readerText says them in the user's language.
 inline constexpr const char *kFileNotFound = N_("file not found");
 inline constexpr const char *kIsAFolder = N_("is a folder, not a picture");
 inline constexpr const char *kNoReadPermission = N_("no permission to read");
 inline constexpr const char *kEmptyFile = N_("empty file");
 inline constexpr const char *kUnreadableFormat = N_("not a picture in a readable format");
+inline constexpr const char *kCropNeedsSize = N_("--crop needs a positive width and height");
+// The crop's X, Y, width and height, and the picture's width and height.
+inline constexpr const char *kCropOutside =
+    N_("--crop %s,%s,%s,%s goes outside the picture, which has %s x %s pixels");
+// %s: the most mebibytes.
+inline constexpr const char *kSvgTooBig = N_("the SVG has more than %s MiB");
+inline constexpr const char *kSvgNotDrawn = N_("the SVG could not be drawn");
+inline constexpr const char *kNoMemoryForColours = N_("not enough memory to reduce the colours");
+// %s: the system's reason.
+inline constexpr const char *kReaderNotStarted = N_("the isolated reader could not be started (%s)");
+// The signal's number and name.
+inline constexpr const char *kReaderSignal =
+    N_("the picture reader failed on this picture (signal %s, %s)");
+// %s: the exit status.
+inline constexpr const char *kReaderExit = N_("the picture reader failed on this picture (exit %s)");
+// The declared width and height, and the file's bytes.
+inline constexpr const char *kDeclaresTooMuch =
+    N_("the picture declares %s x %s pixels, which do not fit in its %s bytes");
+inline constexpr const char *kIncomplete =
+    N_("the picture is incomplete: the file ends before the pixels it declares");
+// The width and height, and the most megapixels.
+inline constexpr const char *kTooManyPixels =
+    N_("the picture has %s x %s pixels; at most %s megapixels are read");
+inline constexpr const char *kOverBudget = N_("the picture needs more time or memory than allowed");
+// The scans, the width and the height.
+inline constexpr const char *kOverBudgetJpeg =
+    N_("the picture needs more time or memory than allowed (a JPEG of %s scans of %s x %s "
+       "pixels)");
+// The width and the height.
+inline constexpr const char *kOverBudgetPng16 =
+    N_("the picture needs more time or memory than allowed (a 16-bit PNG of %s x %s pixels)");
+inline constexpr const char *kSvgzNotRead =
+    N_("a compressed SVG (svgz) is not read: uncompress it first with gunzip");
+inline constexpr const char *kSvgOwnReader = N_("SVG is read by its own reader");
+inline constexpr const char *kNoPixels = N_("the picture has no pixels");
+// %s: the decoder's own words.
+inline constexpr const char *kNotDecoded = N_("the picture could not be decoded (%s)");
+inline constexpr const char *kSvgEntities = N_("the SVG declares entities (DTD), which are not read");
+inline constexpr const char *kSvgUndefinedEntities = N_("the SVG uses undefined entities");
+// %s: the most levels.
+inline constexpr const char *kSvgTooDeep = N_("the SVG nests elements more than %s levels deep");
+// %s: the most elements.
+inline constexpr const char *kSvgTooManyElements = N_("the SVG has more than %s elements");
+inline constexpr const char *kSvgOutsideStyles = N_("the SVG imports outside style sheets");
+// The line, and the XML reader's own words.
+inline constexpr const char *kSvgNotXml = N_("the SVG is not valid XML (line %s: %s)");
+// %s: the most levels.
+inline constexpr const char *kSvgUseTooDeep = N_("the SVG chains <use> more than %s levels deep");
+// %s: the most elements.
+inline constexpr const char *kSvgMultiplies =
+    N_("the SVG would draw more than %s elements (<use> that multiply)");
+inline constexpr const char *kSvgUseCycle = N_("the SVG has a <use> that refers to itself");
+inline constexpr const char *kSvgUnreadable = N_("the SVG could not be read");
+inline constexpr const char *kSvgBadSize = N_("the picture has no pixels (the SVG's size is not valid)");
 
 } // namespace texts
+
+#include <QString>
+
+// A refusal of the prepare library ("NAME: why", or the why alone) in the
+// user's language; a refusal it does not know stays as it came.
+QString readerText(const QString &error);

@@ -4,6 +4,7 @@
 #include "displayctl_texts.h"
 #include "image_messages.h"
 #include "port_lock.h"
+#include "prepare_texts.h"
 #include "serial_messages.h"
 #include "terminal_progress.h"
 #include "text_messages.h"
@@ -92,6 +93,38 @@ TEST(Language, ALibrarysWindowMessageIsSaidInTheUsersLanguage)
         const InLocale messages(LC_MESSAGES, c.locale);
         ASSERT_TRUE(messages.ok());
         EXPECT_EQ(windowText(c.library), c.said);
+    }
+}
+
+TEST(Language, APictureReadersRefusalIsSaidInTheUsersLanguage)
+{
+    struct Case {
+        const char *library; // as the prepare library words it
+        const char *english;
+    };
+    const Case cases[] = {
+        {"photo.jpg: arquivo vazio", "photo.jpg: empty file"},
+        // A name may hold ": " itself; the words and their values follow it.
+        {"a: b.svg: o SVG não é XML válido (linha 3: Premature end of document.)",
+         "a: b.svg: the SVG is not valid XML (line 3: Premature end of document.)"},
+        {"x.jpg: a imagem exige mais tempo ou memória do que o permitido (um JPEG de 500 "
+         "varreduras de 4000 x 3000 pixels)",
+         "x.jpg: the picture needs more time or memory than allowed (a JPEG of 500 scans of "
+         "4000 x 3000 pixels)"},
+        {"x.png: --crop 1,2,3.5,4 sai da imagem, que tem 2 x 2 pixels",
+         "x.png: --crop 1,2,3.5,4 goes outside the picture, which has 2 x 2 pixels"},
+        {"--crop quer largura e altura positivas", "--crop needs a positive width and height"},
+        // Not one of the library's refusals: as it came.
+        {"x.png: something else", "x.png: something else"},
+        {"x.png: arquivo vazio, ou quase", "x.png: arquivo vazio, ou quase"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.library);
+        const QString library = QString::fromUtf8(c.library);
+        EXPECT_EQ(readerText(library), library) << "Brazilian Portuguese: the library's own words";
+        const InLocale messages(LC_MESSAGES, "C");
+        ASSERT_TRUE(messages.ok());
+        EXPECT_EQ(readerText(library).toStdString(), c.english);
     }
 }
 

@@ -63,6 +63,33 @@ row $locale 1 "displayctl: erro (--strict): a linha 1 tem 40 caracteres" -- \
     send-text --strict /dev/ttyNone0 "$long_line" b
 row $locale 2 "displayctl: opção desconhecida '--fast'" -- prepare a b --fast
 
+# prepare's refusals, which its library words in Portuguese, in English too;
+# and nothing of displayctl's under C has a Portuguese letter in it.
+: >"$dir/empty.png"
+printf 'hello\n' >"$dir/notes.txt"
+printf '<?xml version="1.0"?><!DOCTYPE svg [<!ENTITY a "b">]><svg xmlns="http://www.w3.org/2000/svg" width="10" height="10">&a;</svg>' >"$dir/dtd.svg"
+icon=$source_dir/packaging/icons/16.png
+row C.UTF-8 1 "displayctl: $dir/empty.png: empty file" -- prepare "$dir/empty.png" "$dir/o.png"
+row pt_BR.UTF-8 1 "displayctl: $dir/empty.png: arquivo vazio" -- prepare "$dir/empty.png" "$dir/o.png"
+row C.UTF-8 1 "displayctl: $dir/notes.txt: not a picture in a readable format" -- prepare "$dir/notes.txt" "$dir/o.png"
+row C.UTF-8 1 "displayctl: $dir/dtd.svg: the SVG declares entities (DTD), which are not read" -- \
+    prepare "$dir/dtd.svg" "$dir/o.png"
+row pt_BR.UTF-8 1 "displayctl: $dir/dtd.svg: o SVG declara entidades (DTD), o que não se lê" -- \
+    prepare "$dir/dtd.svg" "$dir/o.png"
+row C.UTF-8 2 "goes outside the picture, which has 16 x 16 pixels" -- prepare --crop 0,0,20,20 "$icon" "$dir/o.png"
+row pt_BR.UTF-8 2 "sai da imagem, que tem 16 x 16 pixels" -- prepare --crop 0,0,20,20 "$icon" "$dir/o.png"
+for args in "--verbose" "convert $dir/none.png $dir/o.bin" "convert $dir/notes.txt $dir/o.bin" \
+    "send-image /dev/ttyNone0 $dir/notes.txt" "send-text /dev/ttyNone0 $long_line b" \
+    "prepare $dir/empty.png $dir/o.png" "prepare $dir/notes.txt $dir/o.png" \
+    "prepare $dir/dtd.svg $dir/o.png" "prepare --background red $icon $dir/o.png" \
+    "prepare --fit x $icon $dir/o.png" "prepare $icon $dir/o.png" "convert --help" \
+    "send-image --help" "send-text --help" "list-ports --help" "prepare --help" "--help"; do
+    # shellcheck disable=SC2086 # the words are the arguments
+    said=$(LC_ALL=C.UTF-8 "$displayctl" $args 2>&1)
+    LC_ALL=C.UTF-8 grep -q '[ãâáàçéêíóôõúÃÂÁÀÇÉÊÍÓÔÕÚ]' <<<"$said" &&
+        fail "C.UTF-8 displayctl $args: Portuguese in: $said"
+done
+
 # Numbers: prepare's summary line, by LC_NUMERIC whatever the words' language.
 picture=$source_dir/packaging/icons/64.png
 summary() { env "$@" "$displayctl" prepare "$picture" "$dir/out.png" 2>&1 >/dev/null; }
