@@ -8,11 +8,11 @@ namespace texts {
 
 inline constexpr const char *kPrepareArguments = N_("INPUT OUTPUT.png");
 inline constexpr const char *kPrepareSummary =
-    N_("Makes of any picture (PNG, JPEG, BMP, GIF, WebP, TIFF, SVG) a 342 x 134 PNG of up to "
-       "256 colours\nthat the device shows exactly as written. The last line on stderr "
-       "says\nhow the picture was fitted and what was cut, how many colours it uses and "
-       "the\ndistance (CIEDE2000) from the fitted picture and from the plain average of "
-       "the same\nwindow, per pixel and blurred.");
+    N_("Makes of any picture (PNG, JPEG, BMP, GIF, WebP, TIFF, SVG) a 342 x 134 PNG of\n"
+       "up to 256 colours that the device shows exactly as written. The last line on\n"
+       "stderr says how the picture was fitted and what was cut, how many colours it\n"
+       "uses and the distance (CIEDE2000) from the fitted picture and from the plain\n"
+       "average of the same window, per pixel and blurred.");
 inline constexpr const char *kFitOption =
     N_("auto (default) chooses contain for graphics and for what cover would cut by more "
        "than a third, cover for the rest; cover fills the frame and cuts, contain adds "
@@ -45,7 +45,7 @@ inline constexpr const char *kCropNeedsFour =
 inline constexpr const char *kCropNeedsPositive =
     N_("--crop needs X and Y from 0 on and a positive width and height, not '%s'");
 inline constexpr const char *kBackgroundNeedsHex =
-    N_("--background needs six hexadecimal digits RRGGBB (or #RRGGBB), not '%s'");
+    N_("--background needs six hexadecimal digits RRGGBB, not '%s'");
 inline constexpr const char *kNoPngOnTerminal =
     N_("I do not write the PNG picture to a terminal; redirect the output (> FILE.png)");
 // %s: the input.
