@@ -137,18 +137,18 @@ QCommandLineOption quiet()
 QCommandLineOption trace(const QString &what)
 {
     return QCommandLineOption(QStringLiteral("trace"),
-                              QString::fromStdString(i18n::format(
-                                  i18n::tr(texts::kTraceOption), what.toUtf8().constData())));
+                              QString::fromStdString(i18n::format(i18n::tr(texts::kTraceOption),
+                                                                  what.toUtf8().constData())));
 }
 
 QCommandLineOption milliseconds(const QString &name, const QString &what, int defaultMs)
 {
     const QString value = QString::number(defaultMs);
-    return QCommandLineOption(name + QStringLiteral("-ms"),
-                              QString::fromStdString(i18n::format(i18n::tr(texts::kMillisecondsOption),
-                                                                  what.toUtf8().constData(),
-                                                                  defaultMs)),
-                              QStringLiteral("MS"), value);
+    return QCommandLineOption(
+        name + QStringLiteral("-ms"),
+        QString::fromStdString(i18n::format(i18n::tr(texts::kMillisecondsOption),
+                                            what.toUtf8().constData(), defaultMs)),
+        QStringLiteral("MS"), value);
 }
 
 QCommandLineOption strict()
@@ -163,8 +163,7 @@ CommandLine::CommandLine(const QString &name, const QString &arguments, const QS
                          int maxArguments)
     : m_name(name), m_arguments(arguments), m_summary(summary), m_options(options),
       m_minArguments(minArguments), m_maxArguments(maxArguments),
-      m_help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
-             trText(texts::kHelpOption)),
+      m_help(QStringList{QStringLiteral("h"), QStringLiteral("help")}, trText(texts::kHelpOption)),
       m_version(QStringLiteral("version"), trText(texts::kVersionOption))
 {
     m_options.prepend(m_version);
@@ -186,8 +185,8 @@ std::optional<int> CommandLine::parse(const QStringList &arguments)
     }
     const auto count = m_parser.positionalArguments().size();
     if (count < m_minArguments)
-        return usageError(QString::fromStdString(i18n::format(
-            i18n::tr(texts::kMissingArguments), m_arguments.toUtf8().constData())));
+        return usageError(QString::fromStdString(
+            i18n::format(i18n::tr(texts::kMissingArguments), m_arguments.toUtf8().constData())));
     if (count > m_maxArguments)
         return usageError(QString::fromStdString(i18n::format(
             i18n::tr(texts::kExtraArguments),
@@ -204,18 +203,18 @@ QString CommandLine::parseError(const QStringList &arguments) const
     QStringList typed;
     for (const QString &name : unknown) {
         const QString longName = QStringLiteral("--") + name;
-        const bool asLong = name.size() > 1 || std::any_of(arguments.begin() + 1, arguments.end(),
-                                                           [&](const QString &argument) {
-                                                               return argument == longName ||
-                                                                      argument.startsWith(longName + QLatin1Char('='));
-                                                           });
+        const bool asLong =
+            name.size() > 1 ||
+            std::any_of(arguments.begin() + 1, arguments.end(), [&](const QString &argument) {
+                return argument == longName || argument.startsWith(longName + QLatin1Char('='));
+            });
         typed << (asLong ? longName : QStringLiteral("-") + name);
     }
     if (typed.size() == 1)
         return QString::fromStdString(
             i18n::format(i18n::tr(texts::kUnknownOption), argumentBytes(typed.front()).c_str()));
-    return QString::fromStdString(i18n::format(i18n::tr(texts::kUnknownOptions),
-                                               argumentBytes(typed.join(QStringLiteral(", "))).c_str()));
+    return QString::fromStdString(i18n::format(
+        i18n::tr(texts::kUnknownOptions), argumentBytes(typed.join(QStringLiteral(", "))).c_str()));
 }
 
 std::optional<int> CommandLine::number(const QCommandLineOption &option, int min, int max) const
@@ -225,9 +224,9 @@ std::optional<int> CommandLine::number(const QCommandLineOption &option, int min
     const int value = text.toInt(&ok);
     if (ok && value >= min && value <= max)
         return value;
-    usageError(QString::fromStdString(
-        i18n::format(i18n::tr(texts::kNeedsWholeNumber), option.names().back().toUtf8().constData(),
-                     min, max, argumentBytes(text).c_str())));
+    usageError(QString::fromStdString(i18n::format(i18n::tr(texts::kNeedsWholeNumber),
+                                                   option.names().back().toUtf8().constData(), min,
+                                                   max, argumentBytes(text).c_str())));
     return std::nullopt;
 }
 
@@ -235,8 +234,8 @@ QString CommandLine::helpText() const
 {
     const QString command =
         m_name.isEmpty() ? QStringLiteral("displayctl") : QStringLiteral("displayctl ") + m_name;
-    QString text = QString::fromStdString(
-        i18n::format(i18n::tr(texts::kUsage), command.toUtf8().constData()));
+    QString text =
+        QString::fromStdString(i18n::format(i18n::tr(texts::kUsage), command.toUtf8().constData()));
     if (!m_arguments.isEmpty())
         text += QLatin1Char(' ') + m_arguments;
     text += QStringLiteral("\n\n") + m_summary + QStringLiteral("\n\n") +

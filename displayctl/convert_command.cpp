@@ -4,8 +4,8 @@
 #include "image_generator.h"
 #include "output.h"
 #include "render.h"
-#include "warnings.h"
 #include "transfer_file.h"
+#include "warnings.h"
 #include "write_file.h"
 
 #include <unistd.h>

@@ -37,7 +37,8 @@ inline constexpr const char *kUnexpectedValue = N_("unexpected value after '%s'"
 inline constexpr const char *kMissingArguments = N_("missing arguments: %s");
 inline constexpr const char *kExtraArguments = N_("too many arguments: %s");
 // The option, the least and the most, what was typed.
-inline constexpr const char *kNeedsWholeNumber = N_("--%s needs a whole number from %d to %d, not '%s'");
+inline constexpr const char *kNeedsWholeNumber =
+    N_("--%s needs a whole number from %d to %d, not '%s'");
 // %s: the command, as "displayctl convert".
 inline constexpr const char *kTryHelp = N_("Try '%s --help'.");
 inline constexpr const char *kMissingCommand = N_("missing command");
@@ -170,11 +171,13 @@ inline constexpr const char *kTransferImageFormat = N_("the transfer image");
 // The output, and the format its name says.
 inline constexpr const char *kNameSaysNotTransfer =
     N_("%s: the name says %s, but the output is the transfer image; use .bin");
-inline constexpr const char *kNameSaysNotPng = N_("%s: the name says %s, but the output is PNG; use .png");
+inline constexpr const char *kNameSaysNotPng =
+    N_("%s: the name says %s, but the output is PNG; use .png");
 inline constexpr const char *kPreviewNeedsPngName =
     N_("%s: the preview is PNG; the name must end in .png");
 // The output, and the input.
-inline constexpr const char *kSameAsInput = N_("%s: is the same file as the input %s; nothing was written");
+inline constexpr const char *kSameAsInput =
+    N_("%s: is the same file as the input %s; nothing was written");
 inline constexpr const char *kStandardOutputTwice =
     N_("standard output: asked for two outputs; nothing was written");
 // The output, and the other output.

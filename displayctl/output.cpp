@@ -76,7 +76,7 @@ int finishStandardOutput(int status)
         noteStdoutError(errno);
     if (g_stdoutError == 0)
         return status;
-    writeError(i18n::format(i18n::tr(texts::kStandardOutputFailed),
-                            systemReason(g_stdoutError).c_str()));
+    writeError(
+        i18n::format(i18n::tr(texts::kStandardOutputFailed), systemReason(g_stdoutError).c_str()));
     return status == kExitDone ? kExitFailed : status;
 }

@@ -1,7 +1,6 @@
 #include "port_connect.h"
 
 #include "displayctl_texts.h"
-
 #include "output.h"
 #include "port_check.h"
 #include "port_lock.h"
@@ -53,9 +52,9 @@ bool connectPort(const std::string &port, const OpenAttempt &attempt, const Port
         if (tried < protocol::kConnectAttempts)
             clock.pause(protocol::kConnectRetryPause);
     }
-    *message = failure(port,
-                       i18n::format(i18n::tr(texts::kAfterAttempts), reason.c_str(),
-                                    protocol::kConnectAttempts),
-                       error);
+    *message = failure(
+        port,
+        i18n::format(i18n::tr(texts::kAfterAttempts), reason.c_str(), protocol::kConnectAttempts),
+        error);
     return false;
 }

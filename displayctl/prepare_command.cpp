@@ -3,9 +3,9 @@
 #include "device_view.h"
 #include "displayctl_texts.h"
 #include "output.h"
-#include "prepare_texts.h"
 #include "png_output.h"
 #include "prepare.h"
+#include "prepare_texts.h"
 #include "write_file.h"
 
 #include <QLoggingCategory>
@@ -129,9 +129,8 @@ constexpr Choice<Gravity> kGravities[] = {
     {"west", Gravity::West},           {"northeast", Gravity::NorthEast},
     {"northwest", Gravity::NorthWest}, {"southeast", Gravity::SouthEast},
     {"southwest", Gravity::SouthWest}};
-constexpr Choice<Resample> kResamplings[] = {{"srgb", Resample::Stored},
-                                             {"linear", Resample::Linear},
-                                             {"mitchell", Resample::Mitchell}};
+constexpr Choice<Resample> kResamplings[] = {
+    {"srgb", Resample::Stored}, {"linear", Resample::Linear}, {"mitchell", Resample::Mitchell}};
 
 // "a, b or c"
 template <typename T, std::size_t N> QString names(const Choice<T> (&choices)[N])
@@ -187,8 +186,8 @@ int prepareCommand(const QStringList &arguments)
                                  QStringLiteral("auto"));
     const QCommandLineOption gravity(
         QStringLiteral("gravity"),
-        QString::fromStdString(i18n::format(i18n::tr(texts::kGravityOption),
-                                            names(kGravities).toUtf8().constData())),
+        QString::fromStdString(
+            i18n::format(i18n::tr(texts::kGravityOption), names(kGravities).toUtf8().constData())),
         trText(texts::kGravityValue));
     const QCommandLineOption crop(QStringLiteral("crop"), trText(texts::kCropOption),
                                   trText(texts::kCropValue));
@@ -196,8 +195,8 @@ int prepareCommand(const QStringList &arguments)
                                       QStringLiteral("srgb|linear|mitchell"),
                                       QStringLiteral("srgb"));
     const QCommandLineOption background(QStringLiteral("background"),
-                                        trText(texts::kBackgroundOption),
-                                        QStringLiteral("RRGGBB"), QStringLiteral("000000"));
+                                        trText(texts::kBackgroundOption), QStringLiteral("RRGGBB"),
+                                        QStringLiteral("000000"));
     const QCommandLineOption noDither(QStringLiteral("no-dither"), trText(texts::kNoDitherOption));
     CommandLine line(QStringLiteral("prepare"), trText(texts::kPrepareArguments),
                      trText(texts::kPrepareSummary),
@@ -270,13 +269,12 @@ int prepareCommand(const QStringList &arguments)
     if (const int error = writeOutput(outBytes, std::vector<std::uint8_t>(png.begin(), png.end()));
         error != 0)
         return fail(outputLabel(outBytes) + ": " + systemReason(error));
-    writeError(i18n::format(
-        i18n::tr(texts::kPrepareSummaryLine), outputLabel(outBytes).c_str(),
-        fitSummary(prepared.plan).c_str(), int(prepared.image.palette.size()),
-        prepared.passedThrough ? i18n::tr(texts::kPixelsKept) : "",
-        twoDecimals(prepared.difference.perPixel).c_str(),
-        twoDecimals(prepared.difference.blurred).c_str(),
-        twoDecimals(prepared.independent.perPixel).c_str(),
-        twoDecimals(prepared.independent.blurred).c_str()));
+    writeError(i18n::format(i18n::tr(texts::kPrepareSummaryLine), outputLabel(outBytes).c_str(),
+                            fitSummary(prepared.plan).c_str(), int(prepared.image.palette.size()),
+                            prepared.passedThrough ? i18n::tr(texts::kPixelsKept) : "",
+                            twoDecimals(prepared.difference.perPixel).c_str(),
+                            twoDecimals(prepared.difference.blurred).c_str(),
+                            twoDecimals(prepared.independent.perPixel).c_str(),
+                            twoDecimals(prepared.independent.blurred).c_str()));
     return kExitDone;
 }

@@ -38,8 +38,9 @@ int handOverToPrepare(char **argv)
 {
     const QString path = helperPath();
     if (path.isEmpty())
-        return fail(i18n::format(i18n::tr(texts::kPrepareHelperMissing), kHelperName,
-                                 QFile::encodeName(QCoreApplication::applicationDirPath()).constData()));
+        return fail(
+            i18n::format(i18n::tr(texts::kPrepareHelperMissing), kHelperName,
+                         QFile::encodeName(QCoreApplication::applicationDirPath()).constData()));
     const std::string file = QFile::encodeName(path).toStdString();
     std::vector<char *> arguments{const_cast<char *>(kHelperName)};
     for (char **argument = argv + 2; *argument != nullptr; ++argument)

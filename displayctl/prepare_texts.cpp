@@ -114,8 +114,7 @@ QString readerText(const QString &error)
             continue;
         const QString said = fill(trText(kRefusals[i].english), match.capturedTexts().mid(2));
         // Group 1, the name, takes part only when the refusal names a file.
-        return match.capturedStart(1) >= 0 ? match.captured(1) + QStringLiteral(": ") + said
-                                           : said;
+        return match.capturedStart(1) >= 0 ? match.captured(1) + QStringLiteral(": ") + said : said;
     }
     return error;
 }

@@ -83,12 +83,14 @@ inline constexpr const char *kSvgTooBig = N_("the SVG has more than %s MiB");
 inline constexpr const char *kSvgNotDrawn = N_("the SVG could not be drawn");
 inline constexpr const char *kNoMemoryForColours = N_("not enough memory to reduce the colours");
 // %s: the system's reason.
-inline constexpr const char *kReaderNotStarted = N_("the isolated reader could not be started (%s)");
+inline constexpr const char *kReaderNotStarted =
+    N_("the isolated reader could not be started (%s)");
 // The signal's number and name.
 inline constexpr const char *kReaderSignal =
     N_("the picture reader failed on this picture (signal %s, %s)");
 // %s: the exit status.
-inline constexpr const char *kReaderExit = N_("the picture reader failed on this picture (exit %s)");
+inline constexpr const char *kReaderExit =
+    N_("the picture reader failed on this picture (exit %s)");
 // The declared width and height, and the file's bytes.
 inline constexpr const char *kDeclaresTooMuch =
     N_("the picture declares %s x %s pixels, which do not fit in its %s bytes");
@@ -111,7 +113,8 @@ inline constexpr const char *kSvgOwnReader = N_("SVG is read by its own reader")
 inline constexpr const char *kNoPixels = N_("the picture has no pixels");
 // %s: the decoder's own words.
 inline constexpr const char *kNotDecoded = N_("the picture could not be decoded (%s)");
-inline constexpr const char *kSvgEntities = N_("the SVG declares entities (DTD), which are not read");
+inline constexpr const char *kSvgEntities =
+    N_("the SVG declares entities (DTD), which are not read");
 inline constexpr const char *kSvgUndefinedEntities = N_("the SVG uses undefined entities");
 // %s: the most levels.
 inline constexpr const char *kSvgTooDeep = N_("the SVG nests elements more than %s levels deep");
@@ -127,7 +130,8 @@ inline constexpr const char *kSvgMultiplies =
     N_("the SVG would draw more than %s elements (<use> that multiply)");
 inline constexpr const char *kSvgUseCycle = N_("the SVG has a <use> that refers to itself");
 inline constexpr const char *kSvgUnreadable = N_("the SVG could not be read");
-inline constexpr const char *kSvgBadSize = N_("the picture has no pixels (the SVG's size is not valid)");
+inline constexpr const char *kSvgBadSize =
+    N_("the picture has no pixels (the SVG's size is not valid)");
 
 } // namespace texts
 

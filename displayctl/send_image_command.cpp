@@ -47,8 +47,8 @@ int interrupted(const std::string &port, QtRawChannel &channel, const StoppableC
     clock.pause(std::chrono::milliseconds(settleMs));
     channel.close();
     writeError(i18n::format(i18n::tr(texts::kInterrupted), port.c_str(),
-                            InterruptionGuard::name(signal), picture,
-                            protocol::kTransferImageBytes, settleMs));
+                            InterruptionGuard::name(signal), picture, protocol::kTransferImageBytes,
+                            settleMs));
     return 128 + signal;
 }
 
@@ -58,8 +58,8 @@ int sendImageCommand(const QStringList &arguments)
 {
     const QCommandLineOption quiet = shared_options::quiet();
     const QCommandLineOption trace = shared_options::trace(trText(texts::kTraceImage));
-    const QCommandLineOption settle = shared_options::milliseconds(
-        QStringLiteral("settle"), trText(texts::kSettleOption), 200);
+    const QCommandLineOption settle =
+        shared_options::milliseconds(QStringLiteral("settle"), trText(texts::kSettleOption), 200);
     const QCommandLineOption strict = shared_options::strict();
     CommandLine line(QStringLiteral("send-image"), trText(texts::kSendImageArguments),
                      trText(texts::kSendImageSummary), {quiet, trace, settle, strict}, 2, 2);

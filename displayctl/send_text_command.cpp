@@ -66,8 +66,8 @@ int sendTextCommand(const QStringList &arguments)
 {
     const QCommandLineOption quiet = shared_options::quiet();
     const QCommandLineOption trace = shared_options::trace(trText(texts::kTraceText));
-    const QCommandLineOption timeout = shared_options::milliseconds(
-        QStringLiteral("timeout"), trText(texts::kTimeoutOption), 300);
+    const QCommandLineOption timeout =
+        shared_options::milliseconds(QStringLiteral("timeout"), trText(texts::kTimeoutOption), 300);
     const QCommandLineOption retries(QStringLiteral("retries"), trText(texts::kRetriesOption),
                                      QStringLiteral("N"), QStringLiteral("1"));
     const QCommandLineOption strict = shared_options::strict();

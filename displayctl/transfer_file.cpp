@@ -52,8 +52,8 @@ TransferFile loadTransferFile(const std::string &path)
         ::close(fd);
         if (statError != 0)
             return refuse(path, systemReason(statError));
-        return refuse(path,
-                      S_ISDIR(info.st_mode) ? systemReason(EISDIR) : i18n::tr(texts::kNotARegularFile));
+        return refuse(path, S_ISDIR(info.st_mode) ? systemReason(EISDIR)
+                                                  : i18n::tr(texts::kNotARegularFile));
     }
     std::unique_ptr<std::FILE, FileCloser> file(::fdopen(fd, "rb"));
     if (!file) {

@@ -8,7 +8,8 @@
 
 bool Warnings::warn(const std::string &text)
 {
-    writeError(i18n::format(i18n::tr(m_strict ? texts::kStrictError : texts::kWarning), text.c_str()));
+    writeError(
+        i18n::format(i18n::tr(m_strict ? texts::kStrictError : texts::kWarning), text.c_str()));
     return !m_strict;
 }
 
@@ -37,6 +38,6 @@ std::optional<std::string> lineWarning(int number, const std::string &utf8Line)
     }
     if (characters <= protocol::kTextLineChars)
         return std::nullopt;
-    return i18n::format(i18n::tr(texts::kLineTooLong), number, characters,
-                        protocol::kTextLineChars, utf8Line.substr(cut).c_str());
+    return i18n::format(i18n::tr(texts::kLineTooLong), number, characters, protocol::kTextLineChars,
+                        utf8Line.substr(cut).c_str());
 }

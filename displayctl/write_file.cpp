@@ -161,8 +161,8 @@ std::string outputProblem(const std::vector<std::string> &inputs,
             read.device = info.st_dev;
             read.inode = info.st_ino;
             if (sameFile(identity, read))
-                return i18n::format(i18n::tr(texts::kSameAsInput),
-                                    outputLabel(output.name).c_str(), input.c_str());
+                return i18n::format(i18n::tr(texts::kSameAsInput), outputLabel(output.name).c_str(),
+                                    input.c_str());
         }
         for (std::size_t i = 0; i < written.size(); ++i) {
             if (!sameFile(identity, written[i]))

@@ -159,7 +159,7 @@ TEST(Language, DecimalsRoundHalfAwayFromZeroWithTheLocalesPoint)
         const char *text;
     };
     const Case cases[] = {
-        {0.25, 1, "0.3"}, {0.125, 2, "0.13"}, {3.0, 2, "3.00"}, {0.05, 2, "0.05"},
+        {0.25, 1, "0.3"},  {0.125, 2, "0.13"}, {3.0, 2, "3.00"},  {0.05, 2, "0.05"},
         {12.345, 0, "12"}, {-1.25, 1, "-1.3"}, {-0.01, 1, "0.0"}, {99.96, 1, "100.0"},
     };
     for (const Case &c : cases)
