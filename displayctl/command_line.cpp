@@ -1,5 +1,6 @@
 #include "command_line.h"
 
+#include "displayctl_texts.h"
 #include "output.h"
 
 #include <algorithm>
@@ -130,30 +131,29 @@ namespace shared_options {
 QCommandLineOption quiet()
 {
     return QCommandLineOption(QStringList{QStringLiteral("q"), QStringLiteral("quiet")},
-                              QStringLiteral("Não mostra o andamento nem o resumo; erros e "
-                                             "avisos aparecem sempre."));
+                              trText(texts::kQuietOption));
 }
 
 QCommandLineOption trace(const QString &what)
 {
     return QCommandLineOption(QStringLiteral("trace"),
-                              QStringLiteral("Mostra em stderr, com hora e em hexadecimal, ") +
-                                  what + QLatin1Char('.'));
+                              QString::fromStdString(i18n::format(i18n::tr(texts::kTraceOption),
+                                                                  what.toUtf8().constData())));
 }
 
 QCommandLineOption milliseconds(const QString &name, const QString &what, int defaultMs)
 {
     const QString value = QString::number(defaultMs);
-    return QCommandLineOption(name + QStringLiteral("-ms"),
-                              what + QStringLiteral(" (padrão: ") + value + QStringLiteral(")."),
-                              QStringLiteral("MS"), value);
+    return QCommandLineOption(
+        name + QStringLiteral("-ms"),
+        QString::fromStdString(i18n::format(i18n::tr(texts::kMillisecondsOption),
+                                            what.toUtf8().constData(), defaultMs)),
+        QStringLiteral("MS"), value);
 }
 
 QCommandLineOption strict()
 {
-    return QCommandLineOption(
-        QStringLiteral("strict"),
-        QStringLiteral("Trata cada aviso como erro: sai com 1 antes de gravar ou enviar."));
+    return QCommandLineOption(QStringLiteral("strict"), trText(texts::kStrictOption));
 }
 
 } // namespace shared_options
@@ -163,9 +163,8 @@ CommandLine::CommandLine(const QString &name, const QString &arguments, const QS
                          int maxArguments)
     : m_name(name), m_arguments(arguments), m_summary(summary), m_options(options),
       m_minArguments(minArguments), m_maxArguments(maxArguments),
-      m_help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
-             QStringLiteral("Mostra esta ajuda e sai.")),
-      m_version(QStringLiteral("version"), QStringLiteral("Mostra a versão e sai."))
+      m_help(QStringList{QStringLiteral("h"), QStringLiteral("help")}, trText(texts::kHelpOption)),
+      m_version(QStringLiteral("version"), trText(texts::kVersionOption))
 {
     m_options.prepend(m_version);
     m_options.prepend(m_help);
@@ -175,7 +174,7 @@ CommandLine::CommandLine(const QString &name, const QString &arguments, const QS
 std::optional<int> CommandLine::parse(const QStringList &arguments)
 {
     if (!m_parser.parse(arguments))
-        return usageError(m_parser.errorText());
+        return usageError(parseError(arguments));
     if (m_parser.isSet(m_help)) {
         writeOut(helpText());
         return kExitDone;
@@ -186,11 +185,36 @@ std::optional<int> CommandLine::parse(const QStringList &arguments)
     }
     const auto count = m_parser.positionalArguments().size();
     if (count < m_minArguments)
-        return usageError(QStringLiteral("faltam argumentos: ") + m_arguments);
+        return usageError(QString::fromStdString(
+            i18n::format(i18n::tr(texts::kMissingArguments), m_arguments.toUtf8().constData())));
     if (count > m_maxArguments)
-        return usageError(QStringLiteral("argumentos a mais: ") +
-                          m_parser.positionalArguments().mid(m_maxArguments).join(u' '));
+        return usageError(QString::fromStdString(i18n::format(
+            i18n::tr(texts::kExtraArguments),
+            argumentBytes(m_parser.positionalArguments().mid(m_maxArguments).join(u' ')).c_str())));
     return std::nullopt;
+}
+
+QString CommandLine::parseError(const QStringList &arguments) const
+{
+    const QStringList unknown = m_parser.unknownOptionNames();
+    if (unknown.isEmpty())
+        return m_parser.errorText();
+    // The parser names an option without its dashes; the person typed them.
+    QStringList typed;
+    for (const QString &name : unknown) {
+        const QString longName = QStringLiteral("--") + name;
+        const bool asLong =
+            name.size() > 1 ||
+            std::any_of(arguments.begin() + 1, arguments.end(), [&](const QString &argument) {
+                return argument == longName || argument.startsWith(longName + QLatin1Char('='));
+            });
+        typed << (asLong ? longName : QStringLiteral("-") + name);
+    }
+    if (typed.size() == 1)
+        return QString::fromStdString(
+            i18n::format(i18n::tr(texts::kUnknownOption), argumentBytes(typed.front()).c_str()));
+    return QString::fromStdString(i18n::format(
+        i18n::tr(texts::kUnknownOptions), argumentBytes(typed.join(QStringLiteral(", "))).c_str()));
 }
 
 std::optional<int> CommandLine::number(const QCommandLineOption &option, int min, int max) const
@@ -200,11 +224,9 @@ std::optional<int> CommandLine::number(const QCommandLineOption &option, int min
     const int value = text.toInt(&ok);
     if (ok && value >= min && value <= max)
         return value;
-    usageError(QStringLiteral("--%1 quer um número inteiro de %2 a %3, não '%4'")
-                   .arg(option.names().back())
-                   .arg(min)
-                   .arg(max)
-                   .arg(text));
+    usageError(QString::fromStdString(i18n::format(i18n::tr(texts::kNeedsWholeNumber),
+                                                   option.names().back().toUtf8().constData(), min,
+                                                   max, argumentBytes(text).c_str())));
     return std::nullopt;
 }
 
@@ -212,10 +234,12 @@ QString CommandLine::helpText() const
 {
     const QString command =
         m_name.isEmpty() ? QStringLiteral("displayctl") : QStringLiteral("displayctl ") + m_name;
-    QString text = QStringLiteral("Uso: ") + command + QStringLiteral(" [opções]");
+    QString text =
+        QString::fromStdString(i18n::format(i18n::tr(texts::kUsage), command.toUtf8().constData()));
     if (!m_arguments.isEmpty())
         text += QLatin1Char(' ') + m_arguments;
-    text += QStringLiteral("\n\n") + m_summary + QStringLiteral("\n\nOpções:\n");
+    text += QStringLiteral("\n\n") + m_summary + QStringLiteral("\n\n") +
+            trText(texts::kOptionsHeading) + QLatin1Char('\n');
     qsizetype width = 0;
     for (const QCommandLineOption &option : m_options)
         width = std::max(width, optionNames(option).size());
@@ -223,8 +247,7 @@ QString CommandLine::helpText() const
         text += QStringLiteral("  ") + optionNames(option).leftJustified(width + 2) +
                 option.description() + QLatin1Char('\n');
     }
-    text += QStringLiteral("\nSaída: 0 feito, 1 recusado ou falhou (o motivo em stderr), "
-                           "2 erro de uso");
+    text += QLatin1Char('\n') + trText(texts::kExitStatuses);
     if (!m_moreExits.isEmpty())
         text += QStringLiteral(", ") + m_moreExits;
     text += QStringLiteral(".\n");
@@ -236,6 +259,6 @@ int CommandLine::usageError(const QString &problem) const
     const QString command =
         m_name.isEmpty() ? QStringLiteral("displayctl") : QStringLiteral("displayctl ") + m_name;
     writeError(argumentBytes(problem));
-    writeError(QStringLiteral("Tente '%1 --help'.").arg(command).toStdString());
+    writeError(i18n::format(i18n::tr(texts::kTryHelp), command.toUtf8().constData()));
     return kExitUsage;
 }

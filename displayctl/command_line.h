@@ -32,7 +32,8 @@ QCommandLineOption strict();
 } // namespace shared_options
 
 // One command's parser, GNU style, with -h/--help and --version. Its help
-// and its usage errors are Portuguese, as every other text of displayctl.
+// and its usage errors are in the user's language, as every other text of
+// displayctl.
 class CommandLine {
 public:
     // name: "send-image", or empty for displayctl itself; arguments: the
@@ -51,8 +52,8 @@ public:
     // usage error printed, when it isn't one.
     std::optional<int> number(const QCommandLineOption &option, int min, int max) const;
 
-    // More exit statuses than every command has, for the help's "Saída:"
-    // line: "130 interrompido", say.
+    // More exit statuses than every command has, for the help's exit line:
+    // "130 interrupted", say.
     void addExitStatuses(const QString &text) { m_moreExits = text; }
 
     QString helpText() const;
@@ -60,6 +61,9 @@ public:
     int usageError(const QString &problem) const;
 
 private:
+    // The parser's complaint, with an unknown option named as it was typed.
+    QString parseError(const QStringList &arguments) const;
+
     QString m_name;
     QString m_arguments;
     QString m_summary;

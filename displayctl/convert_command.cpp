@@ -1,8 +1,10 @@
 #include "command_line.h"
 #include "commands.h"
+#include "displayctl_texts.h"
 #include "image_generator.h"
 #include "output.h"
 #include "render.h"
+#include "transfer_file.h"
 #include "warnings.h"
 #include "write_file.h"
 
@@ -10,17 +12,11 @@
 
 int convertCommand(const QStringList &arguments)
 {
-    const QCommandLineOption preview(
-        QStringLiteral("preview"),
-        QStringLiteral("Grava também a imagem em 256 cores que o dispositivo mostraria "
-                       "('-': a saída padrão)."),
-        QStringLiteral("ARQUIVO.png"));
+    const QCommandLineOption preview(QStringLiteral("preview"), trText(texts::kPreviewOption),
+                                     trText(texts::kPreviewValue));
     const QCommandLineOption strict = shared_options::strict();
-    CommandLine line(QStringLiteral("convert"), QStringLiteral("ENTRADA.png SAÍDA.bin|-"),
-                     QStringLiteral("Converte um PNG de 342 x 134 na imagem de transferência de "
-                                    "46852 bytes.\nCom SAÍDA '-' a imagem vai para a saída "
-                                    "padrão, que não pode ser um terminal."),
-                     {preview, strict}, 2, 2);
+    CommandLine line(QStringLiteral("convert"), trText(texts::kConvertArguments),
+                     trText(texts::kConvertSummary), {preview, strict}, 2, 2);
     if (const auto status = line.parse(arguments))
         return *status;
     const std::string input = argumentBytes(line.positional().at(0));
@@ -31,15 +27,18 @@ int convertCommand(const QStringList &arguments)
     for (const NamedOutput &output : outputs) {
         // Binary bytes would garble the terminal and help nobody.
         if (isStandardOutput(output.name) && isatty(STDOUT_FILENO) == 1)
-            return line.usageError(QStringLiteral("não escrevo a imagem binária num terminal; "
-                                                  "redirecione a saída (> ARQUIVO.bin)"));
+            return line.usageError(trText(texts::kNoBinaryOnTerminal));
     }
     if (const std::string problem = outputProblem({input}, outputs); !problem.empty())
         return line.usageError(argumentFromBytes(problem));
 
+    // A file that can't be opened is told in the system's words, as the
+    // other commands tell it.
+    if (const int error = readableFileError(input); error != 0)
+        return fail(input + ": " + systemReason(error));
     const GeneratedImage image = generateTransferImage(input);
     if (!image.ok)
-        return fail(input + ": " + image.error);
+        return fail(input + ": " + windowText(image.error));
     Warnings warnings(line.parser().isSet(strict));
     if (const auto warning = colourWarning(input); warning && !warnings.warn(*warning))
         return kExitFailed;
@@ -48,7 +47,8 @@ int convertCommand(const QStringList &arguments)
     if (outputs.size() > 1) {
         const std::vector<std::uint8_t> png = renderedPng(image.bytes);
         if (png.empty())
-            return fail(outputs[1].name + ": a prévia não pôde ser codificada como PNG");
+            return fail(i18n::format(i18n::tr(texts::kPreviewNotEncoded),
+                                     outputLabel(outputs[1].name).c_str()));
         if (const int error = writeOutput(outputs[1].name, png); error != 0)
             return fail(outputLabel(outputs[1].name) + ": " + systemReason(error));
     }

@@ -1,5 +1,7 @@
 #include "interruption.h"
 
+#include "displayctl_texts.h"
+
 namespace {
 
 constexpr int kCaught[] = {SIGINT, SIGTERM, SIGHUP};
@@ -48,7 +50,7 @@ const char *InterruptionGuard::name(int signal)
     case SIGHUP:
         return "SIGHUP";
     default:
-        return "um sinal";
+        return i18n::tr(texts::kSomeSignal);
     }
 }
 

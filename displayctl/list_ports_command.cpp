@@ -1,5 +1,6 @@
 #include "command_line.h"
 #include "commands.h"
+#include "displayctl_texts.h"
 #include "output.h"
 #include "port_details.h"
 #include "serial_ports.h"
@@ -8,14 +9,10 @@
 
 int listPortsCommand(const QStringList &arguments)
 {
-    const QCommandLineOption details(
-        QStringList{QStringLiteral("l"), QStringLiteral("long")},
-        QStringLiteral("Acrescenta o que o sistema sabe de cada porta: descrição USB, "
-                       "fabricante,\nnúmero de série e o link em /dev/serial/by-id."));
-    CommandLine line(QStringLiteral("list-ports"), {},
-                     QStringLiteral("Lista, uma por linha, as portas seriais que podem ser "
-                                    "abertas, pela mesma regra\nda janela."),
-                     {details}, 0, 0);
+    const QCommandLineOption details(QStringList{QStringLiteral("l"), QStringLiteral("long")},
+                                     trText(texts::kLongOption));
+    CommandLine line(QStringLiteral("list-ports"), {}, trText(texts::kListPortsSummary), {details},
+                     0, 0);
     if (const auto status = line.parse(arguments))
         return *status;
     std::vector<std::string> ports;

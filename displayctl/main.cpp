@@ -2,6 +2,7 @@
 // the same libraries as the window.
 #include "command_line.h"
 #include "commands.h"
+#include "displayctl_texts.h"
 #include "output.h"
 #include "prepare_handover.h"
 #include "qt_texts.h"
@@ -45,23 +46,13 @@ int run(const QStringList &arguments, char **argv)
         return found->second.run(rest);
     }
 
-    CommandLine line(
-        {}, QStringLiteral("COMANDO [ARGUMENTOS]"),
-        QStringLiteral("Comandos:\n"
-                       "  convert      converte um PNG na imagem de transferência\n"
-                       "  send-image   envia uma imagem pela porta serial\n"
-                       "  send-text    escreve as duas linhas de texto por Modbus RTU\n"
-                       "  list-ports   lista as portas seriais\n"
-                       "  prepare      prepara qualquer foto ou logotipo para o dispositivo\n"
-                       "\n"
-                       "'displayctl COMANDO --help' descreve cada comando."),
-        {}, 0, 1);
+    CommandLine line({}, trText(texts::kCommandArguments), trText(texts::kCommands), {}, 0, 1);
     if (const auto status = line.parse(arguments))
         return *status;
     if (line.positional().isEmpty())
-        return line.usageError(QStringLiteral("falta o comando"));
-    return line.usageError(
-        QStringLiteral("comando desconhecido '%1'").arg(line.positional().front()));
+        return line.usageError(trText(texts::kMissingCommand));
+    return line.usageError(QString::fromStdString(i18n::format(
+        i18n::tr(texts::kUnknownCommand), argumentBytes(line.positional().front()).c_str())));
 }
 
 } // namespace
@@ -69,6 +60,7 @@ int run(const QStringList &arguments, char **argv)
 int main(int argc, char **argv)
 {
     guardStandardStreams();
+    i18n::initTranslations("displayctl", DISPLAYCTL_LOCALE_FROM_BINDIR);
     QCoreApplication app(argc, argv);
     QtTexts texts;
     QCoreApplication::installTranslator(&texts);

@@ -1,5 +1,7 @@
 #include "output.h"
 
+#include "displayctl_texts.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -74,6 +76,7 @@ int finishStandardOutput(int status)
         noteStdoutError(errno);
     if (g_stdoutError == 0)
         return status;
-    writeError("saída padrão: " + systemReason(g_stdoutError));
+    writeError(
+        i18n::format(i18n::tr(texts::kStandardOutputFailed), systemReason(g_stdoutError).c_str()));
     return status == kExitDone ? kExitFailed : status;
 }

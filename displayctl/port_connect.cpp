@@ -1,10 +1,10 @@
 #include "port_connect.h"
 
+#include "displayctl_texts.h"
 #include "output.h"
 #include "port_check.h"
 #include "port_lock.h"
 #include "protocol.h"
-#include "serial_messages.h"
 
 #include <cerrno>
 #include <chrono>
@@ -13,10 +13,10 @@ namespace {
 
 std::string failure(const std::string &port, const std::string &reason, int error)
 {
-    std::string text = messages::connectFailed(port) + ": " + reason;
+    std::string text =
+        i18n::format(i18n::tr(texts::kConnectFailed), port.c_str()) + ": " + windowText(reason);
     if (error == EACCES || error == EPERM)
-        text += "\ndica: as portas seriais costumam pertencer ao grupo dialout; "
-                "entre nele (sudo usermod -aG dialout $USER) e abra uma nova sessão.";
+        text += std::string("\n") + i18n::tr(texts::kDialoutHint);
     return text;
 }
 
@@ -32,14 +32,15 @@ bool connectPort(const std::string &port, const OpenAttempt &attempt, const Port
         if (isBusyError(error)) {
             // A holder may keep the port for minutes (a picture upload);
             // waiting a few seconds would only delay the same answer.
-            *message = failure(port, messages::kPortBusy, error);
+            *message = failure(port, i18n::tr(texts::kPortBusy), error);
             return false;
         }
         if (error != 0 && isPermanentOpenError(error)) {
             // ENOTTY's own words ("Inappropriate ioctl") don't say what is wrong.
-            const std::string reason = error == ENOTTY
-                                           ? "não é um terminal (" + systemReason(error) + ")"
-                                           : systemReason(error);
+            const std::string reason =
+                error == ENOTTY
+                    ? i18n::format(i18n::tr(texts::kNotATerminal), systemReason(error).c_str())
+                    : systemReason(error);
             *message = failure(port, reason, error);
             return false;
         }
@@ -51,6 +52,9 @@ bool connectPort(const std::string &port, const OpenAttempt &attempt, const Port
         if (tried < protocol::kConnectAttempts)
             clock.pause(protocol::kConnectRetryPause);
     }
-    *message = failure(port, reason + " (" + std::to_string(protocol::kConnectAttempts) + " tentativas)", error);
+    *message = failure(
+        port,
+        i18n::format(i18n::tr(texts::kAfterAttempts), reason.c_str(), protocol::kConnectAttempts),
+        error);
     return false;
 }

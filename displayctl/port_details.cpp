@@ -1,5 +1,7 @@
 #include "port_details.h"
 
+#include "displayctl_texts.h"
+
 #include <QSerialPortInfo>
 #include <QString>
 
@@ -37,9 +39,9 @@ std::string describePort(const std::string &port)
 {
     const QSerialPortInfo info(QString::fromStdString(port));
     std::string text = port;
-    add(text, "descrição", info.description());
-    add(text, "fabricante", info.manufacturer());
-    add(text, "série", info.serialNumber());
+    add(text, i18n::tr(texts::kDescriptionKey), info.description());
+    add(text, i18n::tr(texts::kManufacturerKey), info.manufacturer());
+    add(text, i18n::tr(texts::kSerialNumberKey), info.serialNumber());
     add(text, "by-id", QString::fromStdString(linkTo(port, "/dev/serial/by-id")));
     return text;
 }

@@ -1,9 +1,11 @@
 #include "command_line.h"
 #include "commands.h"
 #include "device_view.h"
+#include "displayctl_texts.h"
 #include "output.h"
 #include "png_output.h"
 #include "prepare.h"
+#include "prepare_texts.h"
 #include "write_file.h"
 
 #include <QLoggingCategory>
@@ -80,10 +82,35 @@ private:
     int m_fd = -1;
 };
 
-// With a decimal comma, as displayctl's other figures.
-QString twoDecimals(double value)
+// In the user's LC_NUMERIC, as displayctl's other figures.
+std::string twoDecimals(double value)
 {
-    return QString::number(value, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
+    return decimal(value, 2);
+}
+
+QString format(const char *english, const QString &value)
+{
+    return QString::fromStdString(i18n::format(i18n::tr(english), argumentBytes(value).c_str()));
+}
+
+// How the picture was fitted and what was cut.
+std::string fitSummary(const FitPlan &plan)
+{
+    const auto percent = [](double share) { return int(std::lround(share * 100)); };
+    switch (plan.mode) {
+    case FitMode::Cover:
+        if (plan.cutWidth >= 0.005)
+            return i18n::format(i18n::tr(texts::kCoverCutWidth), percent(plan.cutWidth));
+        if (plan.cutHeight >= 0.005)
+            return i18n::format(i18n::tr(texts::kCoverCutHeight), percent(plan.cutHeight));
+        return i18n::tr(texts::kCoverNothingCut);
+    case FitMode::Contain:
+        return i18n::tr(texts::kContainNothingCut);
+    case FitMode::Stretch:
+    case FitMode::Auto:
+        break;
+    }
+    return i18n::tr(texts::kStretchNothingCut);
 }
 
 // The values an option takes, each with what it means.
@@ -102,18 +129,27 @@ constexpr Choice<Gravity> kGravities[] = {
     {"west", Gravity::West},           {"northeast", Gravity::NorthEast},
     {"northwest", Gravity::NorthWest}, {"southeast", Gravity::SouthEast},
     {"southwest", Gravity::SouthWest}};
-constexpr Choice<Resample> kResamplings[] = {{"srgb", Resample::Stored},
-                                             {"linear", Resample::Linear},
-                                             {"mitchell", Resample::Mitchell}};
+constexpr Choice<Resample> kResamplings[] = {
+    {"srgb", Resample::Stored}, {"linear", Resample::Linear}, {"mitchell", Resample::Mitchell}};
 
-// "a, b ou c"
+// "a, b or c"
 template <typename T, std::size_t N> QString names(const Choice<T> (&choices)[N])
 {
     QStringList all;
     for (const auto &c : choices)
         all.append(QString::fromLatin1(c.name));
     const QString last = all.takeLast();
-    return all.join(QStringLiteral(", ")) + QStringLiteral(" ou ") + last;
+    return QString::fromStdString(i18n::format(i18n::tr(texts::kChoiceList),
+                                               all.join(QStringLiteral(", ")).toUtf8().constData(),
+                                               last.toUtf8().constData()));
+}
+
+template <typename T, std::size_t N>
+QString refused(const char *option, const Choice<T> (&choices)[N], const QString &typed)
+{
+    return QString::fromStdString(i18n::format(i18n::tr(texts::kChoiceRefused), option,
+                                               names(choices).toUtf8().constData(),
+                                               argumentBytes(typed).c_str()));
 }
 
 template <typename T, std::size_t N>
@@ -145,44 +181,25 @@ std::optional<QRectF> parseCrop(const QString &text)
 
 int prepareCommand(const QStringList &arguments)
 {
-    const QCommandLineOption fit(
-        QStringLiteral("fit"),
-        QStringLiteral("auto (padrão) escolhe contain para gráficos e para o que cover cortaria "
-                       "em mais de um terço, cover para o resto; cover preenche o quadro e corta, "
-                       "contain põe bordas, stretch deforma."),
-        QStringLiteral("auto|cover|contain|stretch"), QStringLiteral("auto"));
+    const QCommandLineOption fit(QStringLiteral("fit"), trText(texts::kFitOption),
+                                 QStringLiteral("auto|cover|contain|stretch"),
+                                 QStringLiteral("auto"));
     const QCommandLineOption gravity(
         QStringLiteral("gravity"),
-        QStringLiteral("Onde cover guarda a janela e contain põe a imagem (padrão: cover segue o "
-                       "conteúdo, contain centra): ") +
-            names(kGravities) + QStringLiteral("."),
-        QStringLiteral("LADO"));
-    const QCommandLineOption crop(
-        QStringLiteral("crop"),
-        QStringLiteral("Usa só este retângulo da imagem, em pixels da imagem de entrada; o "
-                       "--fit ajusta-o ao quadro."),
-        QStringLiteral("X,Y,L,A"));
-    const QCommandLineOption resample(
-        QStringLiteral("resample"),
-        QStringLiteral("Como os pixels se reduzem: srgb (padrão: média dos valores gravados; "
-                       "linhas finas e texto ficam escuros), linear (média em luz linear), "
-                       "mitchell (filtro cúbico, mais nítido)."),
-        QStringLiteral("srgb|linear|mitchell"), QStringLiteral("srgb"));
-    const QCommandLineOption background(
-        QStringLiteral("background"),
-        QStringLiteral("Cor das bordas e sob a transparência (padrão 000000, o preto)."),
-        QStringLiteral("RRGGBB"), QStringLiteral("000000"));
-    const QCommandLineOption noDither(
-        QStringLiteral("no-dither"),
-        QStringLiteral("Sem difusão de erro (para logotipos de cores chapadas)."));
-    CommandLine line(QStringLiteral("prepare"), QStringLiteral("ENTRADA SAÍDA.png"),
-                     QStringLiteral("Faz de qualquer imagem (PNG, JPEG, BMP, GIF, WebP, TIFF, SVG) "
-                                    "um PNG de 342 x 134 com até 256 cores\nque o dispositivo "
-                                    "mostra exatamente como gravado. A última linha em stderr "
-                                    "diz\ncomo a imagem foi ajustada e o que foi cortado, quantas "
-                                    "cores ela usa e a\ndistância (CIEDE2000) da imagem ajustada "
-                                    "ao quadro e da média simples da mesma\njanela, por pixel e "
-                                    "com desfoque."),
+        QString::fromStdString(
+            i18n::format(i18n::tr(texts::kGravityOption), names(kGravities).toUtf8().constData())),
+        trText(texts::kGravityValue));
+    const QCommandLineOption crop(QStringLiteral("crop"), trText(texts::kCropOption),
+                                  trText(texts::kCropValue));
+    const QCommandLineOption resample(QStringLiteral("resample"), trText(texts::kResampleOption),
+                                      QStringLiteral("srgb|linear|mitchell"),
+                                      QStringLiteral("srgb"));
+    const QCommandLineOption background(QStringLiteral("background"),
+                                        trText(texts::kBackgroundOption), QStringLiteral("RRGGBB"),
+                                        QStringLiteral("000000"));
+    const QCommandLineOption noDither(QStringLiteral("no-dither"), trText(texts::kNoDitherOption));
+    CommandLine line(QStringLiteral("prepare"), trText(texts::kPrepareArguments),
+                     trText(texts::kPrepareSummary),
                      {fit, gravity, crop, resample, background, noDither}, 2, 2);
     if (const auto status = line.parse(arguments))
         return *status;
@@ -192,52 +209,42 @@ int prepareCommand(const QStringList &arguments)
     if (const auto chosen = lookUp(kFits, mode))
         options.fit.mode = *chosen;
     else
-        return line.usageError(
-            QStringLiteral("--fit é %1, não '%2'").arg(names(kFits), mode));
+        return line.usageError(refused("fit", kFits, mode));
     if (line.parser().isSet(gravity)) {
         const QString side = line.parser().value(gravity);
         if (const auto chosen = lookUp(kGravities, side))
             options.fit.gravity = *chosen;
         else
-            return line.usageError(
-                QStringLiteral("--gravity é %1, não '%2'").arg(names(kGravities), side));
+            return line.usageError(refused("gravity", kGravities, side));
     }
     if (line.parser().isSet(crop)) {
         const QString text = line.parser().value(crop);
         const auto rect = parseCrop(text);
         if (!rect)
-            return line.usageError(
-                QStringLiteral("--crop quer X,Y,L,A: quatro números separados por vírgulas, "
-                               "não '%1'")
-                    .arg(text));
+            return line.usageError(format(texts::kCropNeedsFour, text));
         if (!(rect->width() > 0) || !(rect->height() > 0) || rect->x() < 0 || rect->y() < 0)
-            return line.usageError(
-                QStringLiteral("--crop quer X e Y de 0 em diante e largura e altura positivas, "
-                               "não '%1'")
-                    .arg(text));
+            return line.usageError(format(texts::kCropNeedsPositive, text));
         options.fit.crop = rect;
     }
     const QString method = line.parser().value(resample);
     if (const auto chosen = lookUp(kResamplings, method))
         options.fit.resample = *chosen;
     else
-        return line.usageError(
-            QStringLiteral("--resample é %1, não '%2'").arg(names(kResamplings), method));
+        return line.usageError(refused("resample", kResamplings, method));
     const QString colour = line.parser().value(background);
-    static const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]{6}$"));
-    if (!hex.match(colour).hasMatch())
-        return line.usageError(
-            QStringLiteral("--background quer seis dígitos hexadecimais RRGGBB, não '%1'")
-                .arg(colour));
-    options.fit.background = QColor::fromRgb(colour.toUInt(nullptr, 16));
+    // "#ffffff" as colour pickers and style sheets write it, or bare "ffffff".
+    static const QRegularExpression hex(QStringLiteral("^#?([0-9A-Fa-f]{6})$"));
+    const QRegularExpressionMatch rgb = hex.match(colour);
+    if (!rgb.hasMatch())
+        return line.usageError(format(texts::kBackgroundNeedsHex, colour));
+    options.fit.background = QColor::fromRgb(rgb.captured(1).toUInt(nullptr, 16));
     options.dither = !line.parser().isSet(noDither);
 
     const QString in = line.positional().at(0);
     const QString out = line.positional().at(1);
     const std::string outBytes = argumentBytes(out);
     if (isStandardOutput(outBytes) && isatty(STDOUT_FILENO) == 1)
-        return line.usageError(QStringLiteral("não escrevo a imagem PNG num terminal; "
-                                              "redirecione a saída (> ARQUIVO.png)"));
+        return line.usageError(trText(texts::kNoPngOnTerminal));
     if (const std::string problem =
             outputProblem({argumentBytes(in)}, {{outBytes, OutputFormat::Png}});
         !problem.empty())
@@ -248,32 +255,26 @@ int prepareCommand(const QStringList &arguments)
         return preparePicture(input.path(), options);
     }();
     if (prepared.usageError)
-        return line.usageError(prepared.error);
+        return line.usageError(readerText(prepared.error));
     if (!prepared.error.isEmpty())
-        return fail(argumentBytes(input.named(prepared.error)));
+        return fail(argumentBytes(readerText(input.named(prepared.error))));
     // Cheap, and the whole point: the device's own conversion gives back
     // every pixel.
     const RgbImage written = prepared.image.toRgb();
     if (deviceView(written) != written)
-        return fail(argumentBytes(in + QStringLiteral(": o dispositivo não mostraria o resultado "
-                                                      "exatamente; nada foi gravado")));
+        return fail(i18n::format(i18n::tr(texts::kNotExact), argumentBytes(in).c_str()));
     const QByteArray png = indexedPng(prepared.image);
     if (png.isEmpty())
-        return fail(outputLabel(outBytes) + ": o PNG não pôde ser codificado");
+        return fail(i18n::format(i18n::tr(texts::kPngNotEncoded), outputLabel(outBytes).c_str()));
     if (const int error = writeOutput(outBytes, std::vector<std::uint8_t>(png.begin(), png.end()));
         error != 0)
         return fail(outputLabel(outBytes) + ": " + systemReason(error));
-    writeError(argumentBytes(
-        (argumentFromBytes(outputLabel(outBytes)) +
-         QStringLiteral(": %1; %2 cores%3; CIEDE2000 em relação à entrada ajustada: "
-                        "%4 por pixel, %5 com desfoque; à média simples da janela: "
-                        "%6 por pixel, %7 com desfoque")
-             .arg(describeFit(prepared.plan))
-             .arg(prepared.image.palette.size())
-             .arg(prepared.passedThrough ? QStringLiteral(", pixels inalterados") : QString())
-             .arg(twoDecimals(prepared.difference.perPixel),
-                  twoDecimals(prepared.difference.blurred),
-                  twoDecimals(prepared.independent.perPixel),
-                  twoDecimals(prepared.independent.blurred)))));
+    writeError(i18n::format(i18n::tr(texts::kPrepareSummaryLine), outputLabel(outBytes).c_str(),
+                            fitSummary(prepared.plan).c_str(), int(prepared.image.palette.size()),
+                            prepared.passedThrough ? i18n::tr(texts::kPixelsKept) : "",
+                            twoDecimals(prepared.difference.perPixel).c_str(),
+                            twoDecimals(prepared.difference.blurred).c_str(),
+                            twoDecimals(prepared.independent.perPixel).c_str(),
+                            twoDecimals(prepared.independent.blurred).c_str()));
     return kExitDone;
 }

@@ -1,5 +1,7 @@
 #include "prepare_handover.h"
 
+#include "displayctl_texts.h"
+
 #include "output.h"
 
 #include <QCoreApplication>
@@ -36,9 +38,9 @@ int handOverToPrepare(char **argv)
 {
     const QString path = helperPath();
     if (path.isEmpty())
-        return fail("prepare: o programa " + std::string(kHelperName) +
-                    " não foi encontrado junto a " +
-                    QCoreApplication::applicationDirPath().toStdString() + "; reinstale o pacote");
+        return fail(
+            i18n::format(i18n::tr(texts::kPrepareHelperMissing), kHelperName,
+                         QFile::encodeName(QCoreApplication::applicationDirPath()).constData()));
     const std::string file = QFile::encodeName(path).toStdString();
     std::vector<char *> arguments{const_cast<char *>(kHelperName)};
     for (char **argument = argv + 2; *argument != nullptr; ++argument)

@@ -3,6 +3,7 @@
 // commands take to run; displayctl hands over to it with exec.
 #include "command_line.h"
 #include "commands.h"
+#include "i18n.h"
 #include "output.h"
 #include "qt_texts.h"
 #include "sandbox.h"
@@ -19,6 +20,7 @@ int main(int argc, char **argv)
     if (const auto status = runDecodeChildIfAsked(argc, argv))
         return *status;
     guardStandardStreams();
+    i18n::initTranslations("displayctl", PREPARE_LOCALE_FROM_HELPER_DIR);
     // Text in an SVG is drawn with Qt's fonts, which need a Gui application;
     // it never shows a window, so the platform is the one without a screen.
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -1,5 +1,7 @@
 #include "qt_texts.h"
 
+#include "displayctl_texts.h"
+
 #include <cstring>
 
 QString QtTexts::translate(const char *context, const char *sourceText, const char *, int) const
@@ -7,18 +9,17 @@ QString QtTexts::translate(const char *context, const char *sourceText, const ch
     if (std::strcmp(context, "QCommandLineParser") != 0)
         return {};
     struct Text {
-        const char *english;
-        const char *portuguese;
+        const char *qt;
+        const char *ours;
     };
+    // Unknown options are told by CommandLine itself, with their dashes.
     static const Text texts[] = {
-        {"Unknown option '%1'.", "opção desconhecida '%1'"},
-        {"Unknown options: %1.", "opções desconhecidas: %1"},
-        {"Missing value after '%1'.", "falta o valor depois de '%1'"},
-        {"Unexpected value after '%1'.", "valor inesperado depois de '%1'"},
+        {"Missing value after '%1'.", texts::kMissingValue},
+        {"Unexpected value after '%1'.", texts::kUnexpectedValue},
     };
     for (const Text &text : texts) {
-        if (std::strcmp(sourceText, text.english) == 0)
-            return QString::fromUtf8(text.portuguese);
+        if (std::strcmp(sourceText, text.qt) == 0)
+            return trText(text.ours).replace(QStringLiteral("%s"), QStringLiteral("%1"));
     }
     return {};
 }

@@ -2,8 +2,8 @@
 
 #include <QTranslator>
 
-// QCommandLineParser's own errors in Portuguese, so that a usage error reads
-// like the rest of displayctl.
+// QCommandLineParser's own errors in the user's language, worded as the rest
+// of displayctl's.
 class QtTexts : public QTranslator {
 public:
     QString translate(const char *context, const char *sourceText, const char *disambiguation,

@@ -1,5 +1,6 @@
 #include "command_line.h"
 #include "commands.h"
+#include "displayctl_texts.h"
 #include "image_stream.h"
 #include "interruption.h"
 #include "output.h"
@@ -7,7 +8,6 @@
 #include "port_connect.h"
 #include "protocol.h"
 #include "qt_raw_channel.h"
-#include "serial_messages.h"
 #include "start_command.h"
 #include "terminal_progress.h"
 #include "trace_printer.h"
@@ -25,7 +25,7 @@ namespace {
 // The message of the window's link-lost reaction, naming the port and why.
 int portLost(const std::string &port, const QtRawChannel &channel)
 {
-    std::string text = port + ": " + messages::kPortLost;
+    std::string text = port + ": " + i18n::tr(texts::kPortLost);
     if (channel.lastError() != 0)
         text += " (" + systemReason(channel.lastError()) + ")";
     return fail(text);
@@ -46,13 +46,9 @@ int interrupted(const std::string &port, QtRawChannel &channel, const StoppableC
     const std::size_t picture = left > command ? left - command : 0;
     clock.pause(std::chrono::milliseconds(settleMs));
     channel.close();
-    writeError(port + ": envio da imagem interrompido por " + InterruptionGuard::name(signal) +
-               " com " + std::to_string(picture) + " de " +
-               std::to_string(protocol::kTransferImageBytes) + " bytes entregues à porta\n" +
-               "o dispositivo está descartando a imagem parcial; a porta ficou quieta por " +
-               std::to_string(settleMs) + " ms (--settle-ms)\n" +
-               "espere que a linha fique quieta pelo tempo do dispositivo (alguns segundos) "
-               "antes de enviar de novo, ou a nova imagem se mistura com a parcial");
+    writeError(i18n::format(i18n::tr(texts::kInterrupted), port.c_str(),
+                            InterruptionGuard::name(signal), picture, protocol::kTransferImageBytes,
+                            settleMs));
     return 128 + signal;
 }
 
@@ -61,21 +57,13 @@ int interrupted(const std::string &port, QtRawChannel &channel, const StoppableC
 int sendImageCommand(const QStringList &arguments)
 {
     const QCommandLineOption quiet = shared_options::quiet();
-    const QCommandLineOption trace =
-        shared_options::trace(QStringLiteral("tudo o que vai na linha"));
-    const QCommandLineOption settle = shared_options::milliseconds(
-        QStringLiteral("settle"), QStringLiteral("Pausa depois do comando de início de imagem"),
-        200);
+    const QCommandLineOption trace = shared_options::trace(trText(texts::kTraceImage));
+    const QCommandLineOption settle =
+        shared_options::milliseconds(QStringLiteral("settle"), trText(texts::kSettleOption), 200);
     const QCommandLineOption strict = shared_options::strict();
-    CommandLine line(QStringLiteral("send-image"), QStringLiteral("PORTA ARQUIVO"),
-                     QStringLiteral("Envia o comando de início de imagem e a imagem de "
-                                    "transferência pela PORTA.\nARQUIVO é um PNG de 342 x 134, "
-                                    "convertido como na janela, ou uma imagem de\ntransferência "
-                                    "de 46852 bytes (como 'convert' a grava), enviada como está."),
-                     {quiet, trace, settle, strict}, 2, 2);
-    line.addExitStatuses(QStringLiteral("130, 143 ou 129 interrompido por SIGINT, SIGTERM ou "
-                                        "SIGHUP\n(a linha fica quieta pelo tempo de "
-                                        "--settle-ms antes da saída)"));
+    CommandLine line(QStringLiteral("send-image"), trText(texts::kSendImageArguments),
+                     trText(texts::kSendImageSummary), {quiet, trace, settle, strict}, 2, 2);
+    line.addExitStatuses(trText(texts::kSendImageExits));
     if (const auto status = line.parse(arguments))
         return *status;
     const std::optional<int> settleMs = line.number(settle, 0, 60000);

@@ -1,5 +1,7 @@
 #include "terminal_progress.h"
 
+#include "displayctl_texts.h"
+
 #include <cmath>
 
 namespace {
@@ -11,17 +13,11 @@ TerminalProgress::TerminalProgress(std::FILE *out, bool enabled, std::size_t tot
 {
 }
 
-std::string TerminalProgress::decimal(double value)
-{
-    const long tenths = std::lround(value * 10);
-    return std::to_string(tenths / 10) + "," + std::to_string(tenths % 10);
-}
-
 std::string TerminalProgress::summary(std::size_t bytes, double seconds)
 {
     const double rate = seconds > 0 ? double(bytes) / seconds / 1000.0 : 0.0;
-    return std::to_string(bytes) + " bytes em " + decimal(seconds) + " s (" + decimal(rate) +
-           " kB/s)";
+    return i18n::format(i18n::tr(texts::kUploadSummary), bytes, decimal(seconds, 1).c_str(),
+                        decimal(rate, 1).c_str());
 }
 
 void TerminalProgress::update(std::size_t left, Clock::time_point now)
@@ -40,8 +36,8 @@ void TerminalProgress::update(std::size_t left, Clock::time_point now)
                        std::string(kBarWidth - filled, ' ') + "]";
     if (seconds > 0 && left > 0) {
         const double rate = double(left) / seconds;
-        text += " " + decimal(rate / 1000.0) + " kB/s, faltam " +
-                decimal(double(m_total - left) / rate) + " s";
+        text += " " + i18n::format(i18n::tr(texts::kUploadRate), decimal(rate / 1000.0, 1).c_str(),
+                                   decimal(double(m_total - left) / rate, 1).c_str());
     }
     // Clears what a longer line before it left behind.
     text += "\033[K";

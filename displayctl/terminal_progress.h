@@ -16,10 +16,8 @@ public:
     // Ends the bar's line.
     void finish();
 
-    // "46852 bytes em 4,1 s (11,4 kB/s)".
+    // "46852 bytes in 4.1 s (11.4 kB/s)", in the user's language and LC_NUMERIC.
     static std::string summary(std::size_t bytes, double seconds);
-    // One decimal, with the comma that Portuguese writes.
-    static std::string decimal(double value);
 
 private:
     std::FILE *m_out;

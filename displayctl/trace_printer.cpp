@@ -1,5 +1,7 @@
 #include "trace_printer.h"
 
+#include "displayctl_texts.h"
+
 #include "crc16.h"
 #include "protocol.h"
 
@@ -31,19 +33,20 @@ std::string content(const std::uint8_t *frame, std::size_t size, bool answer)
 {
     const std::uint8_t function = frame[1];
     if ((function & kExceptionFlag) != 0 && size == 5)
-        return "exceção " + std::to_string(frame[2]) + " à função " +
-               std::to_string(function & ~kExceptionFlag);
+        return i18n::format(i18n::tr(texts::kTraceException), unsigned(frame[2]),
+                            unsigned(function & ~kExceptionFlag));
     if (function == protocol::kWriteSingleRegister && size == 8)
-        return std::string(answer ? "confirma" : "escreve") + " registrador " +
-               std::to_string(word(frame + 2)) + " = " + std::to_string(word(frame + 4));
+        return i18n::format(
+            i18n::tr(answer ? texts::kTraceConfirmsRegister : texts::kTraceWritesRegister),
+            word(frame + 2), word(frame + 4));
     if (function == protocol::kWriteMultipleRegisters && size >= 8) {
         const unsigned first = word(frame + 2);
         const unsigned count = word(frame + 4);
-        return std::string(answer ? "confirma" : "escreve") + " registradores " +
-               std::to_string(first) + " a " + std::to_string(first + count - 1) + " (" +
-               std::to_string(count) + ")";
+        return i18n::format(
+            i18n::tr(answer ? texts::kTraceConfirmsRegisters : texts::kTraceWritesRegisters), first,
+            first + count - 1, count);
     }
-    return "função " + std::to_string(function);
+    return i18n::format(i18n::tr(texts::kTraceFunction), unsigned(function));
 }
 
 } // namespace
@@ -53,15 +56,16 @@ TracePrinter::TracePrinter(std::FILE *out, Now now) : m_out(out), m_now(std::mov
 std::string TracePrinter::describe(const std::uint8_t *frame, std::size_t size, bool answer)
 {
     if (size < 4)
-        return "quadro curto demais";
+        return i18n::tr(texts::kTraceTooShort);
     const std::uint16_t crc = modbusCrc16(frame, size - 2);
     const std::uint16_t carried = std::uint16_t(frame[size - 2] | frame[size - 1] << 8);
-    std::string text = "escravo " + std::to_string(frame[0]) + ", " + content(frame, size, answer);
+    std::string text = i18n::format(i18n::tr(texts::kTraceSlave), unsigned(frame[0]),
+                                    content(frame, size, answer).c_str());
     if (crc == carried) {
-        text += ", CRC ok";
+        text += std::string(", ") + i18n::tr(texts::kTraceCrcOk);
     } else {
         const std::uint8_t expected[2] = {std::uint8_t(crc & 0xFF), std::uint8_t(crc >> 8)};
-        text += ", CRC errado (o certo seria " + hex(expected, 2) + ")";
+        text += ", " + i18n::format(i18n::tr(texts::kTraceCrcWrong), hex(expected, 2).c_str());
     }
     return text;
 }
@@ -78,13 +82,12 @@ void TracePrinter::frameReceived(const std::uint8_t *frame, std::size_t size)
 
 void TracePrinter::noAnswer(const std::string &reason)
 {
-    line("!!", "sem resposta: " + reason);
+    line("!!", i18n::format(i18n::tr(texts::kTraceNoAnswer), reason.c_str()));
 }
 
 void TracePrinter::rawBlock(std::size_t block, std::size_t blocks, std::size_t bytes)
 {
-    line("->", "imagem: bloco " + std::to_string(block) + "/" + std::to_string(blocks) + ", " +
-                   std::to_string(bytes) + " bytes");
+    line("->", i18n::format(i18n::tr(texts::kTraceBlock), block, blocks, bytes));
 }
 
 void TracePrinter::line(const char *direction, const std::string &text)

@@ -1,5 +1,6 @@
 #include "transfer_file.h"
 
+#include "displayctl_texts.h"
 #include "image_generator.h"
 #include "output.h"
 #include "png_signature.h"
@@ -28,6 +29,17 @@ TransferFile refuse(const std::string &path, const std::string &why)
 
 } // namespace
 
+int readableFileError(const std::string &path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    struct stat info {};
+    const int error = ::fstat(fd, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
+    ::close(fd);
+    return error;
+}
+
 TransferFile loadTransferFile(const std::string &path)
 {
     // Without blocking, so that a FIFO is refused instead of waited on.
@@ -40,8 +52,8 @@ TransferFile loadTransferFile(const std::string &path)
         ::close(fd);
         if (statError != 0)
             return refuse(path, systemReason(statError));
-        return refuse(path,
-                      S_ISDIR(info.st_mode) ? systemReason(EISDIR) : "não é um arquivo comum");
+        return refuse(path, S_ISDIR(info.st_mode) ? systemReason(EISDIR)
+                                                  : i18n::tr(texts::kNotARegularFile));
     }
     std::unique_ptr<std::FILE, FileCloser> file(::fdopen(fd, "rb"));
     if (!file) {
@@ -64,19 +76,19 @@ TransferFile loadTransferFile(const std::string &path)
     if (png) {
         GeneratedImage image = generateTransferImage(path);
         if (!image.ok)
-            return refuse(path, image.error);
+            return refuse(path, windowText(image.error));
         TransferFile result;
         result.ok = true;
         result.bytes = std::move(image.bytes);
         return result;
     }
     if (bytes.size() != protocol::kTransferImageBytes) {
-        const std::string size = bytes.size() > protocol::kTransferImageBytes
-                                     ? "mais de " + std::to_string(protocol::kTransferImageBytes)
-                                     : std::to_string(bytes.size());
-        return refuse(path, "não é uma imagem PNG nem uma imagem de transferência de " +
-                                std::to_string(protocol::kTransferImageBytes) + " bytes (tem " +
-                                size + " bytes)");
+        const std::string size =
+            bytes.size() > protocol::kTransferImageBytes
+                ? i18n::format(i18n::tr(texts::kMoreThan), protocol::kTransferImageBytes)
+                : std::to_string(bytes.size());
+        return refuse(path, i18n::format(i18n::tr(texts::kNeitherPngNorTransfer),
+                                         protocol::kTransferImageBytes, size.c_str()));
     }
     TransferFile result;
     result.ok = true;

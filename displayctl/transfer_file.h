@@ -14,3 +14,7 @@ struct TransferFile {
 // file of exactly the transfer image's size is taken as one, as it is.
 // Anything else is refused.
 TransferFile loadTransferFile(const std::string &path);
+
+// 0 when the file opens for reading, else the errno value of why not (a
+// folder is EISDIR). Never waits on a FIFO.
+int readableFileError(const std::string &path);

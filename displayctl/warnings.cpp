@@ -1,12 +1,15 @@
 #include "warnings.h"
 
+#include "displayctl_texts.h"
+
 #include "image_facts.h"
 #include "output.h"
 #include "protocol.h"
 
 bool Warnings::warn(const std::string &text)
 {
-    writeError((m_strict ? "erro (--strict): " : "aviso: ") + text);
+    writeError(
+        i18n::format(i18n::tr(m_strict ? texts::kStrictError : texts::kWarning), text.c_str()));
     return !m_strict;
 }
 
@@ -16,12 +19,8 @@ std::optional<std::string> colourWarning(const std::string &path)
     if (facts.kind != ImageFacts::Kind::Accepted || !facts.changedOnDevice())
         return std::nullopt;
     if (facts.keys > int(protocol::kPaletteEntries))
-        return path + ": " + std::to_string(facts.keys) +
-               " cores que o dispositivo distingue; ele mostra até 256 e funde as demais nas "
-               "mais próximas. Use 'displayctl prepare'.";
-    return path + ": " + std::to_string(facts.sharedColours) +
-           " cores dividem a chave de cor com outras e aparecem como uma só no dispositivo. "
-           "Use 'displayctl prepare'.";
+        return i18n::format(i18n::tr(texts::kTooManyColours), path.c_str(), facts.keys);
+    return i18n::format(i18n::tr(texts::kSharedColourKeys), path.c_str(), facts.sharedColours);
 }
 
 std::optional<std::string> lineWarning(int number, const std::string &utf8Line)
@@ -39,7 +38,6 @@ std::optional<std::string> lineWarning(int number, const std::string &utf8Line)
     }
     if (characters <= protocol::kTextLineChars)
         return std::nullopt;
-    return "a linha " + std::to_string(number) + " tem " + std::to_string(characters) +
-           " caracteres; o dispositivo recebe os " + std::to_string(protocol::kTextLineChars) +
-           " primeiros, e \"" + utf8Line.substr(cut) + "\" fica de fora.";
+    return i18n::format(i18n::tr(texts::kLineTooLong), number, characters, protocol::kTextLineChars,
+                        utf8Line.substr(cut).c_str());
 }

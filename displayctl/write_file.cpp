@@ -1,5 +1,7 @@
 #include "write_file.h"
 
+#include "displayctl_texts.h"
+
 #include "save_file.h"
 
 #include <cerrno>
@@ -32,7 +34,7 @@ constexpr KnownExtension kExtensions[] = {
     {"svgz", "SVG"},      {"tga", "TGA"},
     {"heic", "HEIF"},     {"heif", "HEIF"},
     {"avif", "AVIF"},     {"jxl", "JPEG XL"},
-    {"jp2", "JPEG 2000"}, {"bin", "a imagem de transferência"},
+    {"jp2", "JPEG 2000"}, {"bin", texts::kTransferImageFormat},
 };
 
 // The extension after the last dot of the last component, in lower case;
@@ -71,16 +73,17 @@ std::string extensionProblem(const NamedOutput &output)
     switch (output.format) {
     case OutputFormat::TransferImage:
         if (said != nullptr && extension != "bin")
-            return output.name + ": o nome diz " + said +
-                   ", mas a saída é a imagem de transferência; use .bin";
+            return i18n::format(i18n::tr(texts::kNameSaysNotTransfer), output.name.c_str(),
+                                i18n::tr(said));
         return {};
     case OutputFormat::Png:
         if (said != nullptr && extension != "png")
-            return output.name + ": o nome diz " + said + ", mas a saída é PNG; use .png";
+            return i18n::format(i18n::tr(texts::kNameSaysNotPng), output.name.c_str(),
+                                i18n::tr(said));
         return {};
     case OutputFormat::PngByName:
         if (extension != "png")
-            return output.name + ": a prévia é PNG; o nome deve terminar em .png";
+            return i18n::format(i18n::tr(texts::kPreviewNeedsPngName), output.name.c_str());
         return {};
     }
     return {};
@@ -136,7 +139,7 @@ bool isStandardOutput(const std::string &name)
 
 std::string outputLabel(const std::string &name)
 {
-    return isStandardOutput(name) ? "saída padrão" : name;
+    return isStandardOutput(name) ? i18n::tr(texts::kStandardOutput) : name;
 }
 
 std::string outputProblem(const std::vector<std::string> &inputs,
@@ -158,16 +161,17 @@ std::string outputProblem(const std::vector<std::string> &inputs,
             read.device = info.st_dev;
             read.inode = info.st_ino;
             if (sameFile(identity, read))
-                return outputLabel(output.name) + ": é o mesmo arquivo que a entrada " + input +
-                       "; nada foi gravado";
+                return i18n::format(i18n::tr(texts::kSameAsInput), outputLabel(output.name).c_str(),
+                                    input.c_str());
         }
         for (std::size_t i = 0; i < written.size(); ++i) {
             if (!sameFile(identity, written[i]))
                 continue;
             if (isStandardOutput(output.name) && isStandardOutput(outputs[i].name))
-                return "saída padrão: pedida para duas saídas; nada foi gravado";
-            return outputLabel(output.name) + ": é o mesmo arquivo que a outra saída, " +
-                   outputLabel(outputs[i].name) + "; nada foi gravado";
+                return i18n::tr(texts::kStandardOutputTwice);
+            return i18n::format(i18n::tr(texts::kSameAsOtherOutput),
+                                outputLabel(output.name).c_str(),
+                                outputLabel(outputs[i].name).c_str());
         }
         written.push_back(identity);
     }

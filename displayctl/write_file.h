@@ -6,9 +6,9 @@
 
 // What an output holds, which its name must not contradict.
 enum class OutputFormat {
-    TransferImage, // convert's SAÍDA.bin: any name but that of a picture format
-    Png,           // prepare's SAÍDA.png: any name but that of another format
-    PngByName,     // --preview ARQUIVO.png: the name ends in .png
+    TransferImage, // convert's OUTPUT.bin: any name but that of a picture format
+    Png,           // prepare's OUTPUT.png: any name but that of another format
+    PngByName,     // --preview FILE.png: the name ends in .png
 };
 
 struct NamedOutput {
@@ -31,5 +31,6 @@ std::string outputProblem(const std::vector<std::string> &inputs,
 // not at all (saveFileWhole). 0, or the errno value of what failed.
 int writeOutput(const std::string &name, const std::vector<std::uint8_t> &bytes);
 
-// The name of an output in a message: the file's name, or "saída padrão".
+// The name of an output in a message: the file's name, or "standard output"
+// in the user's language.
 std::string outputLabel(const std::string &name);

@@ -30,6 +30,8 @@ for file in /usr/bin/interface_with_modbus /usr/bin/displayctl /usr/bin/display-
     /usr/share/icons/hicolor/scalable/apps/br.com.vavuza.interface_with_modbus.svg \
     /usr/share/icons/hicolor/256x256/apps/br.com.vavuza.interface_with_modbus.png \
     /usr/share/man/man1/displayctl.1.gz /usr/share/man/man1/display-emulator.1.gz \
+    /usr/share/man/pt_BR/man1/displayctl.1.gz /usr/share/man/pt_BR/man1/display-emulator.1.gz \
+    /usr/share/locale/pt_BR/LC_MESSAGES/displayctl.mo \
     /usr/share/bash-completion/completions/displayctl \
     /usr/share/doc/interface-with-modbus/copyright; do
     grep -qx "$file" "$root/files" || fail "the package lacks $file"

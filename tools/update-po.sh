@@ -17,3 +17,4 @@ update() {
     rm -f "$pot"
 }
 update display-emulator display-emulator/emulator_texts.h
+update displayctl displayctl/displayctl_texts.h displayctl/prepare_texts.h

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstring>
@@ -105,7 +106,14 @@ TEST_F(Displayctl, RefusalsAndUsageErrorsHaveTheirExitCodes)
          "Imagem com dimensões inadequadas! Dimensões exigidas: 134x342"},
         {{"send-image", "/dev/ttyDoesNotExist", wrong}, 1, "134x342"},
         {{"send-text", "/dev/ttyDoesNotExist", "preço €", "x"}, 1, "€"},
-        {{"send-image", "/dev/ttyDoesNotExist", path("missing.png")}, 1, "missing.png: "},
+        {{"send-image", "/dev/ttyDoesNotExist", path("missing.png")},
+         1,
+         "missing.png: " + std::string(std::strerror(ENOENT))},
+        // A file that can't be read is told in the system's words by every command.
+        {{"convert", path("missing.png"), path("x.bin")},
+         1,
+         "missing.png: " + std::string(std::strerror(ENOENT))},
+        {{"convert", path(""), path("x.bin")}, 1, ": " + std::string(std::strerror(EISDIR))},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
@@ -413,7 +421,10 @@ TEST_F(Displayctl, HelpVersionAndUsageErrors)
         {{"convert", f}, 2, "", "displayctl: faltam argumentos: ENTRADA.png SAÍDA.bin|-"},
         {{"convert", f, "a", "b"}, 2, "", "displayctl: argumentos a mais: b"},
         {{"convert", "--preview"}, 2, "", "displayctl: falta o valor depois de '--preview'"},
-        {{"send-image", "--frob", a, f}, 2, "", "displayctl: opção desconhecida 'frob'"},
+        // Named as typed, dashes and all.
+        {{"send-image", "--frob", a, f}, 2, "", "displayctl: opção desconhecida '--frob'\n"},
+        {{"send-image", "-z", a, f}, 2, "", "displayctl: opção desconhecida '-z'\n"},
+        {{"send-image", "--frob=1", a, f}, 2, "", "displayctl: opção desconhecida '--frob'\n"},
         {{"send-image", "--settle-ms", "-5", a, f}, 2, "", "--settle-ms quer um número"},
         {{"send-text", "--timeout-ms", "0", a, "x", "y"}, 2, "", "--timeout-ms quer um número"},
         {{"send-text", "--retries=lots", a, "x", "y"}, 2, "", "--retries quer um número"},

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -224,15 +225,19 @@ TEST_F(PrepareCommand, HonoursTheExifOrientation)
 
 TEST_F(PrepareCommand, ContainOnAChosenBackground)
 {
-    const QString out = file("out.png");
-    ASSERT_EQ(prepare({photo(600, 600), out, QStringLiteral("--fit"), QStringLiteral("contain"),
-                       QStringLiteral("--background"), QStringLiteral("2040ff"),
-                       QStringLiteral("--no-dither")})
-                  .status,
-              0);
-    const QImage result(out);
-    EXPECT_EQ(result.pixel(5, 67), qRgb(0x20, 0x40, 0xff));
-    EXPECT_EQ(result.pixel(336, 67), qRgb(0x20, 0x40, 0xff));
+    // Bare, or with the '#' that colour pickers and style sheets write.
+    for (const char *colour : {"2040ff", "#2040FF"}) {
+        SCOPED_TRACE(colour);
+        const QString out = file("out.png");
+        const Outcome run = prepare({photo(600, 600), out, QStringLiteral("--fit"),
+                                     QStringLiteral("contain"), QStringLiteral("--background"),
+                                     QString::fromLatin1(colour), QStringLiteral("--no-dither")});
+        ASSERT_EQ(run.status, 0) << run.err.toStdString();
+        const QImage result(out);
+        EXPECT_EQ(result.pixel(5, 67), qRgb(0x20, 0x40, 0xff));
+        EXPECT_EQ(result.pixel(336, 67), qRgb(0x20, 0x40, 0xff));
+        QFile::remove(out);
+    }
 }
 
 struct UsageCase {
@@ -247,6 +252,10 @@ TEST_F(PrepareCommand, WithoutItsHelperProgramSaysWhatIsMissing)
 {
     const QString lone = file("displayctl");
     ASSERT_TRUE(QFile::copy(QStringLiteral(DISPLAYCTL_PATH), lone));
+    // Its catalogue beside it, as the build has it, so that it speaks Portuguese.
+    ASSERT_TRUE(QFile::link(QFileInfo(QStringLiteral(DISPLAYCTL_PATH)).dir().filePath(
+                                QStringLiteral("locale")),
+                            file("locale")));
     const QString out = file("out.png");
     QProcess process;
     process.start(lone, {QStringLiteral("prepare"), photo(), out});
@@ -278,6 +287,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"BadFit", {"a", "b", "--fit", "zoom"}, "--fit é auto, cover, contain ou stretch"},
         UsageCase{"FitWithoutValue", {"a", "b", "--fit"}, "falta o valor depois de '--fit'"},
         UsageCase{"BadBackground", {"a", "b", "--background", "red"}, "seis dígitos hexadecimais"},
+        UsageCase{"BackgroundTwoHashes", {"a", "b", "--background", "##ffffff"}, "não '##ffffff'"},
+        UsageCase{"BackgroundShortWithHash", {"a", "b", "--background", "#fff"}, "não '#fff'"},
         UsageCase{"BadGravity",
                   {"a", "b", "--gravity", "up"},
                   "--gravity é center, north, south, east, west, northeast, northwest, southeast "
@@ -287,7 +298,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"CropZeroSize", {"a", "b", "--crop", "0,0,0,10"}, "positivas"},
         UsageCase{"CropNegativeSize", {"a", "b", "--crop", "0,0,10,-5"}, "positivas"},
         UsageCase{"CropNegativeCorner", {"a", "b", "--crop", "-1,0,10,10"}, "de 0 em diante"},
-        UsageCase{"UnknownOption", {"a", "b", "--fast"}, "opção desconhecida"}),
+        UsageCase{"UnknownOption", {"a", "b", "--fast"}, "opção desconhecida '--fast'"}),
     [](const testing::TestParamInfo<UsageCase> &info) { return std::string(info.param.name); });
 
 

@@ -183,6 +183,7 @@ TEST_F(ModbusSession, ASilentDeviceIsReportedWithoutHanging)
 
 // displayctl, another process, while the window holds the port with either
 // channel: refused at once as busy, and the window's channel works on.
+// Under Brazilian Portuguese displayctl says it in the window's words.
 TEST_F(ModbusSession, DisplayctlIsRefusedWhileTheWindowHoldsThePortWithEitherChannel)
 {
     ModbusSlave device(first.deviceEnd());
@@ -190,7 +191,8 @@ TEST_F(ModbusSession, DisplayctlIsRefusedWhileTheWindowHoldsThePortWithEitherCha
     writePicture(picture);
     const std::string err = dir.path().toStdString() + "/displayctl.err";
     const auto displayctl = [&](const std::vector<std::string> &args) {
-        std::vector<std::string> line = {DISPLAYCTL_PATH};
+        std::vector<std::string> line = {"/usr/bin/env", "LC_ALL=pt_BR.UTF-8",
+                                         "LOCPATH=" TEST_LOCALES, DISPLAYCTL_PATH};
         line.insert(line.end(), args.begin(), args.end());
         const int status = waitForExit(startProcess(line, {}, {err}));
         std::ifstream in(err);

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # `cmake --install` into a throw-away prefix puts exactly the expected files
 # where a desktop looks for them, and the installed programs start.
-#   install_test.sh BUILD_DIR
+#   install_test.sh BUILD_DIR LOCPATH
 set -euo pipefail
 build=$1
+locales=$2
 prefix=$(mktemp -d)
 emulator=""
 trap '[ -n "$emulator" ] && kill "$emulator" 2>/dev/null; rm -rf "$prefix"' EXIT
@@ -29,9 +30,12 @@ expected=(
     share/icons/hicolor/64x64/apps/$id.png
     share/icons/hicolor/scalable/apps/$id.svg
     share/locale/pt_BR/LC_MESSAGES/display-emulator.mo
+    share/locale/pt_BR/LC_MESSAGES/displayctl.mo
     share/man/man1/display-emulator.1.gz
     share/man/man1/displayctl.1.gz
     share/man/man1/interface_with_modbus.1.gz
+    share/man/pt_BR/man1/display-emulator.1.gz
+    share/man/pt_BR/man1/displayctl.1.gz
     share/metainfo/$id.metainfo.xml
 )
 diff <(printf '%s\n' "${expected[@]}" | sort) <(cd "$prefix" && find . -type f | sed 's|^\./||' | sort) ||
@@ -45,8 +49,8 @@ for size in 16 32 48 64 128 256; do
     file "$prefix/share/icons/hicolor/${size}x${size}/apps/$id.png" | grep -q "$size x $size" ||
         fail "the ${size}x${size} icon is not $size pixels square"
 done
-for page in displayctl display-emulator interface_with_modbus; do
-    gzip -t "$prefix/share/man/man1/$page.1.gz" || fail "$page.1.gz is not gzip"
+for page in man1/displayctl man1/display-emulator man1/interface_with_modbus pt_BR/man1/displayctl pt_BR/man1/display-emulator; do
+    gzip -t "$prefix/share/man/$page.1.gz" || fail "$page.1.gz is not gzip"
 done
 
 # The installed programs start from their new place.
@@ -54,6 +58,12 @@ done
 # prepare runs as a program of its own, which displayctl finds from its new place.
 "$prefix/bin/displayctl" prepare --help | grep -q 'displayctl prepare' ||
     fail "the installed displayctl could not run prepare"
+# Each finds its catalogue from its new place: Brazilian Portuguese under pt_BR.
+for command in "" prepare; do
+    said=$(LOCPATH=$locales LC_ALL=pt_BR.UTF-8 "$prefix/bin/displayctl" $command --frob 2>&1 || true)
+    grep -q "opção desconhecida '--frob'" <<<"$said" ||
+        fail "the installed displayctl $command spoke no Portuguese under pt_BR: $said"
+done
 "$prefix/bin/display-emulator" --no-window >"$prefix/port" 2>/dev/null &
 emulator=$!
 for _ in $(seq 100); do

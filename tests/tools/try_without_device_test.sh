@@ -21,14 +21,21 @@ if [ "${3:-}" = --inside-x ]; then
     # by their parent ends the script, whose trap cleans up.
     trap 'pkill -P "$script" 2>/dev/null || true; wait "$script" 2>/dev/null || true; rm -f "$log"' EXIT
     read -r screen_width screen_height < <(xdpyinfo | awk '/dimensions:/ {split($2, d, "x"); print d[1], d[2]}')
-    # "WIDTHxHEIGHT+X+Y" of each window once both are mapped.
-    program="" emulator=""
+    # "WIDTHxHEIGHT+X+Y" of each window once both are mapped and have kept
+    # their place for a moment: a window is mapped before Qt has applied its
+    # size and position, and a loaded machine shows that in-between state.
+    program="" emulator="" seen=""
     for _ in $(seq 200); do
         kill -0 "$script" 2>/dev/null || fail "the script ended: $(cat "$log")"
         tree=$(xwininfo -root -tree)
         program=$(awk '/"Zivizivo do Vavuza":/ {print $(NF - 1); exit}' <<<"$tree")
         emulator=$(awk '/"display-emulator: / {print $(NF - 1); exit}' <<<"$tree")
-        [ -n "$program" ] && [ -n "$emulator" ] && break
+        if [ -n "$program" ] && [ -n "$emulator" ]; then
+            [ "$seen" = "$program $emulator" ] && break
+            seen="$program $emulator"
+            sleep 0.3
+            continue
+        fi
         sleep 0.1
     done
     [ -n "$program" ] && [ -n "$emulator" ] || fail "no two windows after 20 s: $(cat "$log")"
