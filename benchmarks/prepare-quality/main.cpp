@@ -4,6 +4,9 @@
 //       IN fitted to 342 x 134 as displayctl prepare fits it (--fit MODE,
 //       --resample RESAMPLE, auto and srgb unless given), as an RGB PNG; with
 //       INDEPENDENT.png also the same window averaged in stored values.
+//   prepare-quality window IN [MODE [content|center]]
+//       The window of IN that the fit keeps (--fit MODE, cover unless given;
+//       placed by content unless center is given), in IN's pixels: "X Y W H".
 //   prepare-quality lines
 //       The contrast a thin dark line keeps when shrunk 3 times, for each
 //       resampling.
@@ -120,6 +123,34 @@ int fit(const QStringList &args)
     if (args.size() > 4 && !qimageOf(source.independent).save(args[4], "png"))
         return 1;
     return qimageOf(source.fitted).save(args[1], "png") ? 0 : 1;
+}
+
+int window(const QStringList &args)
+{
+    QImage source(args[0]);
+    if (source.isNull()) {
+        std::fprintf(stderr, "prepare-quality: %s: unreadable\n", qPrintable(args[0]));
+        return 1;
+    }
+    source.convertTo(source.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    FitRequest request;
+    const QString mode = args.value(1, QStringLiteral("cover"));
+    request.mode = mode == QStringLiteral("auto")      ? FitMode::Auto
+                   : mode == QStringLiteral("contain") ? FitMode::Contain
+                   : mode == QStringLiteral("stretch") ? FitMode::Stretch
+                                                       : FitMode::Cover;
+    if (args.size() > 2 && args[2] != QStringLiteral("content")) {
+        if (args[2] != QStringLiteral("center")) {
+            std::fprintf(stderr, "prepare-quality: gravity is content or center\n");
+            return 2;
+        }
+        request.gravity = Gravity::Center;
+    }
+    const FitPlan plan =
+        planFit(source, QSize(protocol::kImageWidth, protocol::kImageHeight), request);
+    std::printf("%.0f %.0f %.0f %.0f\n", plan.window.x(), plan.window.y(), plan.window.width(),
+                plan.window.height());
+    return 0;
 }
 
 // A dark line (0) of 1 to 3 pixels on a light background (255), across a
@@ -305,6 +336,8 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments().mid(1);
     if (args.size() == 1 && args[0] == QStringLiteral("lines"))
         return lines();
+    if (args.size() >= 2 && args[0] == QStringLiteral("window"))
+        return window(args.mid(1));
     if (args.size() >= 3 && args[0] == QStringLiteral("fit"))
         return fit(args.mid(1));
     if (args.size() == 3 && args[0] == QStringLiteral("compare"))
@@ -319,7 +352,8 @@ int main(int argc, char **argv)
         return device(args.mid(1));
     if ((args.size() == 4 || args.size() == 5) && args[0] == QStringLiteral("reduce"))
         return reduce(args.mid(1));
-    std::fputs("usage: prepare-quality fit IN FITTED.png [auto|cover|contain|stretch "
+    std::fputs("usage: prepare-quality window IN [auto|cover|contain|stretch [content|center]]\n"
+               "       prepare-quality fit IN FITTED.png [auto|cover|contain|stretch "
                "[srgb|linear|mitchell [INDEPENDENT.png]]]\n"
                "       prepare-quality lines\n"
                "       prepare-quality reduce FITTED.png OUT.png LEVEL [SMOOTH_LEVEL]\n"
