@@ -350,7 +350,7 @@ void PrepareWindow::save()
     const QString target = m_dialogs.saveFileName(this, suggested);
     if (target.isEmpty())
         return;
-    const QString error = savePreparedPng(target, source, indexedPng(m_preparation->view().image));
+    const QString error = savePreparedPng(target, source, indexedPng(m_preparation->view().image), m_fileCalls);
     if (!error.isEmpty()) {
         m_status->setText(error);
         m_dialogs.message(this, error);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "save_file.h"
+
 #include <QImage>
 #include <QWidget>
 
@@ -27,6 +29,8 @@ public:
     Preparation &preparation() { return *m_preparation; }
     // The device's screen as the window shows it at 1:1; null before a view.
     QImage deviceView() const;
+    // The system calls "Salvar" writes with; tests fail them as a full disk would.
+    void setFileCalls(const FileCalls &calls) { m_fileCalls = calls; }
 
 signals:
     // "Salvar" wrote the prepared picture at path.
@@ -66,4 +70,5 @@ private:
     QProgressBar *m_busy;
     QLabel *m_status;
     QPushButton *m_save;
+    FileCalls m_fileCalls = systemFileCalls();
 };

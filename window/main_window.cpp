@@ -266,6 +266,9 @@ std::string MainWindow::chooseImageFile()
         const QString saved = m_preparer(path, &dialog);
         if (saved.isEmpty())
             return;
+        // The dialog writes the chosen name into its name field only while that
+        // field has no focus; else "Abrir" would take what was typed before.
+        dialog.setFocus();
         dialog.setDirectory(QFileInfo(saved).absolutePath());
         dialog.selectFile(saved);
     });
