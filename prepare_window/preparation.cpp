@@ -2,13 +2,16 @@
 
 #include "prepare.h"
 #include "protocol.h"
-#include "quantize.h"
 #include "sandbox.h"
 
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <QTimer>
+
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 
 namespace {
 
@@ -47,6 +50,39 @@ QRectF insidePicture(const QRectF &window, QSizeF size)
             w, h};
 }
 
+// Each pixel the colour of palette nearest to it in RGB, without dithering:
+// a tenth of remap's time, which is what a view during a drag can spend.
+// Colours are looked up at 6 bits a channel, each worked out once.
+IndexedImage nearestColours(const RgbImage &picture, const std::vector<Rgb8> &palette)
+{
+    IndexedImage out;
+    out.width = picture.width;
+    out.height = picture.height;
+    out.palette = palette;
+    out.indices.resize(picture.pixelCount());
+    std::vector<std::int16_t> known(std::size_t(1) << 18, -1);
+    for (std::size_t i = 0; i < picture.pixelCount(); ++i) {
+        const std::uint8_t *p = picture.pixels.data() + 3 * i;
+        const std::size_t cell = std::size_t(p[0] >> 2) << 12 | std::size_t(p[1] >> 2) << 6 | (p[2] >> 2);
+        if (known[cell] < 0) {
+            int best = 0, bestDistance = INT32_MAX;
+            for (std::size_t c = 0; c < palette.size(); ++c) {
+                const int dr = int(palette[c][0]) - p[0], dg = int(palette[c][1]) - p[1],
+                          db = int(palette[c][2]) - p[2];
+                // Green counts most and blue least, as the eye weighs them.
+                const int distance = 3 * dr * dr + 4 * dg * dg + 2 * db * db;
+                if (distance < bestDistance) {
+                    bestDistance = distance;
+                    best = int(c);
+                }
+            }
+            known[cell] = std::int16_t(best);
+        }
+        out.indices[i] = std::uint8_t(known[cell]);
+    }
+    return out;
+}
+
 } // namespace
 
 SourcePreview readSourcePreview(const QString &path, QColor background)
@@ -78,9 +114,9 @@ PreparedView quickView(const SourcePreview &source, const PrepareSettings &setti
     const RgbImage fitted =
         fitWindow(source.picture, QRectF(w.x() * kx, w.y() * ky, w.width() * kx, w.height() * ky),
                   view.plan.target, deviceFrame(), settings.background, Resample::Stored);
-    const float level = settings.dither ? kDitheringLevel : 0.0f;
-    view.image = palette.empty() ? reduceForDevice(fitted, level)
-                                 : remap(fitted, palette, level, kSmoothDitheringLevel);
+    view.image = palette.empty()
+                     ? reduceForDevice(fitted, settings.dither ? kDitheringLevel : 0.0f)
+                     : nearestColours(fitted, palette);
     view.deviceView = deviceViewOf(view.image);
     return view;
 }
@@ -104,7 +140,17 @@ PreparedView refinedView(const QString &path, const PrepareSettings &settings)
     return view;
 }
 
-Preparation::Preparation(QObject *parent) : QObject(parent) {}
+Preparation::Preparation(QObject *parent) : QObject(parent), m_refineDelay(new QTimer(this))
+{
+    // While the operator drags, the quick views have the processor; the
+    // refined view starts once the frame has rested a moment.
+    m_refineDelay->setSingleShot(true);
+    m_refineDelay->setInterval(kRefineDelayMs);
+    connect(m_refineDelay, &QTimer::timeout, this, [this] {
+        startRefine();
+        reportBusy();
+    });
+}
 
 Preparation::~Preparation() = default;
 
@@ -123,6 +169,7 @@ void Preparation::open(const QString &path)
     m_quickWanted = false;
     emit sourceChanged();
     emit viewChanged();
+    m_refineDelay->stop();
     startSource();
     startRefine();
     reportBusy();
@@ -135,7 +182,7 @@ void Preparation::setSettings(const PrepareSettings &settings)
     m_settings = settings;
     ++m_generation;
     startQuick();
-    startRefine();
+    m_refineDelay->start();
     reportBusy();
 }
 
@@ -146,7 +193,8 @@ bool Preparation::settled() const
 
 bool Preparation::busy() const
 {
-    return m_sourceRunning || m_quickRunning || m_refineRunning || m_refineWanted;
+    return m_sourceRunning || m_quickRunning || m_refineRunning || m_refineWanted ||
+           m_refineDelay->isActive();
 }
 
 void Preparation::startSource()

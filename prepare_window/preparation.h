@@ -10,6 +10,8 @@
 
 #include <vector>
 
+class QTimer;
+
 // The picture the window shows the frame on: the whole file read in the
 // decoding child and brought to a few hundred thousand pixels, composed over
 // the background. Quick views are fitted from it.
@@ -25,11 +27,15 @@ struct SourcePreview {
 // averages about three preview pixels into one.
 constexpr int kPreviewSide = 1024;
 
+// How long the settings rest before the refined view is started.
+constexpr int kRefineDelayMs = 150;
+
 // Reads path in the decoding child (sandbox.h); slow for a large file.
 SourcePreview readSourcePreview(const QString &path, QColor background);
 
-// A view at once, from the preview: fitted as settings ask, its colours from
-// palette (the last refined result's) or, without one, reduced afresh.
+// A view at once, from the preview: fitted as settings ask, each pixel the
+// nearest colour of palette (the last refined result's, undithered) or,
+// without one, reduced afresh.
 PreparedView quickView(const SourcePreview &source, const PrepareSettings &settings,
                        const std::vector<Rgb8> &palette);
 
@@ -86,4 +92,5 @@ private:
     bool m_quickRunning = false, m_quickWanted = false;
     bool m_refineRunning = false, m_refineWanted = false;
     bool m_wasBusy = false;
+    QTimer *m_refineDelay;
 };
