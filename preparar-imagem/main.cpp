@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QScreen>
 #include <QWindow>
 
 #include <cstdio>
@@ -98,6 +99,9 @@ int main(int argc, char **argv)
             window.windowHandle()->setTransientParent(over);
         window.setWindowModality(Qt::ApplicationModal);
     }
+    // As large as it likes, within the screen.
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        window.resize(window.sizeHint().boundedTo(screen->availableSize() * 0.95));
     window.show();
     return app.exec();
 }

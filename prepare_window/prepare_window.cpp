@@ -202,7 +202,8 @@ QWidget *PrepareWindow::buildZoomed()
     scroll->setWidget(m_zoomed);
     scroll->setAlignment(Qt::AlignCenter);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: #000000; }"));
-    scroll->setMinimumHeight(2 * protocol::kImageHeight + 2 * kBlackBorder + 4);
+    // 2x whole when the screen has room; a small screen scrolls it.
+    scroll->setMinimumHeight(protocol::kImageHeight + 2 * kBlackBorder);
 
     auto *layout = new QVBoxLayout(box);
     layout->addLayout(zoomRow);
@@ -246,6 +247,7 @@ QWidget *PrepareWindow::buildOptions()
                                             "transparentes da imagem."));
     connect(m_background, &QPushButton::clicked, this, &PrepareWindow::chooseBackground);
     colour->addWidget(m_background);
+    colour->addSpacing(16);
     colour->addStretch(1);
 
     m_dither = new QCheckBox(QStringLiteral("Pontilhado"), box);
@@ -259,10 +261,10 @@ QWidget *PrepareWindow::buildOptions()
         m_preparation->setSettings(settings);
     });
 
+    colour->insertWidget(colour->count() - 1, m_dither);
     auto *layout = new QVBoxLayout(box);
     layout->addLayout(fits);
     layout->addLayout(colour);
-    layout->addWidget(m_dither);
     return box;
 }
 

@@ -1,20 +1,24 @@
 #!/bin/sh
 # Starts the program on a virtual X server and saves a PNG picture of its window.
-#   tools/screenshot.sh [PROGRAM [OUTPUT]]
-# PROGRAM defaults to build/interface_with_modbus, OUTPUT to docs/window.png.
+#   tools/screenshot.sh [PROGRAM [OUTPUT [TITLE [ARGUMENT...]]]]
+# PROGRAM defaults to build/interface_with_modbus, OUTPUT to docs/window.png,
+# TITLE (the window's) to the main window's; the ARGUMENTs go to PROGRAM.
+# SCREENSHOT_DELAY (seconds, default 0) is waited before the first picture,
+# for a window that is mapped black a while before it paints.
 # Needs the Debian packages xvfb, x11-apps (xwd) and netpbm (xwdtopnm, pnmtopng).
 set -eu
-
-title="Zivizivo do Vavuza"
 
 if [ "${1:-}" = "--inside-x" ]; then
     program=$2
     output=$3
+    title=$4
+    shift 4
     dir=$(mktemp -d)
-    QT_QPA_PLATFORM=xcb "$program" >"$dir/program.log" 2>&1 &
+    QT_QPA_PLATFORM=xcb "$program" "$@" >"$dir/program.log" 2>&1 &
     pid=$!
     trap 'kill "$pid" 2>/dev/null || true; rm -rf "$dir"' EXIT
 
+    sleep "${SCREENSHOT_DELAY:-0}"
     # Wait for the window; then, since it is mapped before it is painted, take
     # pictures until two in a row are the same.
     tries=0
@@ -42,6 +46,8 @@ fi
 
 program=${1:-build/interface_with_modbus}
 output=${2:-docs/window.png}
+title=${3:-Zivizivo do Vavuza}
+[ $# -gt 3 ] && shift 3 || set --
 if [ ! -x "$program" ]; then
     echo "screenshot: no program at $program; build it first" >&2
     exit 1
@@ -69,4 +75,4 @@ while [ ! -s "$number" ]; do
     fi
     sleep 0.1
 done
-DISPLAY=":$(cat "$number")" sh "$0" --inside-x "$program" "$output"
+DISPLAY=":$(cat "$number")" sh "$0" --inside-x "$program" "$output" "$title" "$@"
