@@ -103,5 +103,8 @@ int main(int argc, char **argv)
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         window.resize(window.sizeHint().boundedTo(screen->availableSize() * 0.95));
     window.show();
+    // Started from the file dialog or a menu, it is what the operator works
+    // in next: the keyboard goes to it.
+    window.activateWindow();
     return app.exec();
 }

@@ -106,7 +106,7 @@ PrepareWindow::PrepareWindow(PrepareDialogs &dialogs, QWidget *parent)
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("prepare_status"));
     m_status->setWordWrap(true);
-    m_save = new QPushButton(QStringLiteral("Salvar"), this);
+    m_save = new QPushButton(QStringLiteral("&Salvar"), this);
     m_save->setObjectName(QStringLiteral("prepare_save"));
     m_save->setEnabled(false);
     auto *close = new QPushButton(QStringLiteral("Fechar"), this);
