@@ -103,6 +103,12 @@ int main(int argc, char **argv)
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         window.resize(window.sizeHint().boundedTo(screen->availableSize() * 0.95));
     window.show();
+    // The dialog's window, held as a foreign window, would keep the program
+    // running after this one closes: closing this one ends it.
+    QObject::connect(window.windowHandle(), &QWindow::visibleChanged, &app, [](bool visible) {
+        if (!visible)
+            QCoreApplication::quit();
+    });
     // Started from the file dialog or a menu, it is what the operator works
     // in next: the keyboard goes to it.
     window.activateWindow();
