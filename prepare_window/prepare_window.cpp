@@ -197,7 +197,7 @@ QWidget *PrepareWindow::buildZoomed()
     connect(m_zoom, &QButtonGroup::idClicked, this, &PrepareWindow::showZoom);
 
     m_zoomed = screenLabel(QStringLiteral("prepare_zoomed_view"), box);
-    auto *scroll = new QScrollArea(box);
+    auto *scroll = m_zoomArea = new QScrollArea(box);
     scroll->setObjectName(QStringLiteral("prepare_zoomed_area"));
     scroll->setWidget(m_zoomed);
     scroll->setAlignment(Qt::AlignCenter);
@@ -424,6 +424,10 @@ void PrepareWindow::showZoom()
     const QImage big = view.scaled(view.size() * factor, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     m_zoomed->setPixmap(QPixmap::fromImage(big));
     m_zoomed->resize(big.size() + QSize(2 * kBlackBorder, 2 * kBlackBorder));
+    // Where the area is smaller than the picture, its middle shows first.
+    m_zoomArea->ensureVisible(m_zoomed->width() / 2, m_zoomed->height() / 2,
+                              m_zoomArea->viewport()->width() / 2,
+                              m_zoomArea->viewport()->height() / 2);
 }
 
 void PrepareWindow::showBusy(bool busy)

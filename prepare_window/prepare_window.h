@@ -15,6 +15,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 
 // "Preparar imagem": any picture made into one the display shows as it is.
 // The source with the frame of what is kept beside the device's screen for
@@ -62,6 +63,7 @@ private:
     QLabel *m_hint;
     QLabel *m_device;
     QLabel *m_zoomed;
+    QScrollArea *m_zoomArea;
     QButtonGroup *m_zoom;
     QButtonGroup *m_fit;
     QPushButton *m_background;
