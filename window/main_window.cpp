@@ -262,7 +262,7 @@ std::string MainWindow::chooseImageFile()
     connect(&dialog, &QFileDialog::currentChanged, pane, &FilePreviewPane::describe);
     // The preparation comes back with the file it saved highlighted, so that
     // "Abrir" takes it as any other file.
-    connect(pane, &FilePreviewPane::prepareRequested, &dialog, [this, &dialog](const QString &path) {
+    connect(pane, &FilePreviewPane::prepareRequested, &dialog, [this, &dialog, pane](const QString &path) {
         const QString saved = m_preparer(path, &dialog);
         if (saved.isEmpty())
             return;
@@ -271,6 +271,8 @@ std::string MainWindow::chooseImageFile()
         dialog.setFocus();
         dialog.setDirectory(QFileInfo(saved).absolutePath());
         dialog.selectFile(saved);
+        // Selecting by name moves no highlight the pane would hear of.
+        pane->describe(saved);
     });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};

@@ -10,6 +10,7 @@
 #include <QFileSystemModel>
 #include <QListView>
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -134,11 +135,15 @@ TEST_F(ChooseImageFile, PreparingComesBackWithTheSavedFileHighlightedForAbrir)
     window.setPreparer([&](const QString &file, QWidget *over) {
         asked = file;
         askedOver = over;
-        writePicture(saved.toStdString());
+        // A prepared picture: few colours, each with a key of its own.
+        writePicture(saved.toStdString(), 342, 134,
+                     [](int x, int y) { return qRgb(x / 43 * 30, y / 34 * 60, 90); });
         return saved;
     });
     QStringList highlighted;
+    QString facts;
     bool offered = false;
+    bool offeredAfter = true;
     answer<QFileDialog>(window, "file_dialog", [&](QFileDialog *dialog) {
         auto *prepare = dialog->findChild<QPushButton *>(QStringLiteral("file_preview_prepare"));
         ASSERT_NE(prepare, nullptr);
@@ -146,6 +151,8 @@ TEST_F(ChooseImageFile, PreparingComesBackWithTheSavedFileHighlightedForAbrir)
         prepare->click();
         askedOver = askedOver == dialog ? dialog : nullptr;
         highlighted = dialog->selectedFiles();
+        facts = dialog->findChild<QLabel *>(QStringLiteral("file_preview_facts"))->text();
+        offeredAfter = prepare->isVisible();
         static_cast<QDialog *>(dialog)->accept(); // as "Abrir" does
     });
     EXPECT_EQ(window.chooseImageFile(), saved.toStdString());
@@ -153,6 +160,9 @@ TEST_F(ChooseImageFile, PreparingComesBackWithTheSavedFileHighlightedForAbrir)
     EXPECT_EQ(asked, photo);
     EXPECT_NE(askedOver, nullptr);
     EXPECT_EQ(highlighted, QStringList{saved});
+    // The pane describes the saved file, which needs no preparing.
+    EXPECT_TRUE(facts.startsWith(QStringLiteral("PNG de 342 x 134"))) << facts.toStdString();
+    EXPECT_FALSE(offeredAfter);
 }
 
 TEST_F(ChooseImageFile, CancellingThePreparationLeavesTheDialogAsItWas)
