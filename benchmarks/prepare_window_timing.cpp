@@ -5,9 +5,9 @@
 // keeps the figures.
 //   prepare_window_timing [RUNS] [PICTURE]
 // Without PICTURE, a 4000 x 3000 photo-like JPEG is made in a temporary folder.
+#include "preparation.h"
 #include "prepare_dialogs.h"
 #include "prepare_window.h"
-#include "preparation.h"
 #include "sandbox.h"
 
 #include <QApplication>
@@ -108,7 +108,8 @@ int main(int argc, char **argv)
         QElapsedTimer timer;
         timer.start();
         window.openFile(picture);
-        firstView.push_back(waitFor([&] { return !preparation.view().deviceView.isNull(); }, timer));
+        firstView.push_back(
+            waitFor([&] { return !preparation.view().deviceView.isNull(); }, timer));
         firstRefined.push_back(
             waitFor([&] { return preparation.settled() && !preparation.busy(); }, timer));
 

@@ -46,8 +46,8 @@ QRectF insidePicture(const QRectF &window, QSizeF size)
 {
     const double w = std::min(window.width(), size.width());
     const double h = std::min(window.height(), size.height());
-    return {std::clamp(window.x(), 0.0, size.width() - w), std::clamp(window.y(), 0.0, size.height() - h),
-            w, h};
+    return {std::clamp(window.x(), 0.0, size.width() - w),
+            std::clamp(window.y(), 0.0, size.height() - h), w, h};
 }
 
 // Each pixel the colour of palette nearest to it in RGB, without dithering:
@@ -63,7 +63,8 @@ IndexedImage nearestColours(const RgbImage &picture, const std::vector<Rgb8> &pa
     std::vector<std::int16_t> known(std::size_t(1) << 18, -1);
     for (std::size_t i = 0; i < picture.pixelCount(); ++i) {
         const std::uint8_t *p = picture.pixels.data() + 3 * i;
-        const std::size_t cell = std::size_t(p[0] >> 2) << 12 | std::size_t(p[1] >> 2) << 6 | (p[2] >> 2);
+        const std::size_t cell =
+            std::size_t(p[0] >> 2) << 12 | std::size_t(p[1] >> 2) << 6 | (p[2] >> 2);
         if (known[cell] < 0) {
             int best = 0, bestDistance = INT32_MAX;
             for (std::size_t c = 0; c < palette.size(); ++c) {
@@ -114,9 +115,8 @@ PreparedView quickView(const SourcePreview &source, const PrepareSettings &setti
     const RgbImage fitted =
         fitWindow(source.picture, QRectF(w.x() * kx, w.y() * ky, w.width() * kx, w.height() * ky),
                   view.plan.target, deviceFrame(), settings.background, Resample::Stored);
-    view.image = palette.empty()
-                     ? reduceForDevice(fitted, settings.dither ? kDitheringLevel : 0.0f)
-                     : nearestColours(fitted, palette);
+    view.image = palette.empty() ? reduceForDevice(fitted, settings.dither ? kDitheringLevel : 0.0f)
+                                 : nearestColours(fitted, palette);
     view.deviceView = deviceViewOf(view.image);
     return view;
 }
@@ -204,7 +204,8 @@ void Preparation::startSource()
     m_sourceRunning = true;
     const quint64 file = m_file;
     runInPool<SourcePreview>(
-        this, [path = m_path, background = m_settings.background] {
+        this,
+        [path = m_path, background = m_settings.background] {
             return readSourcePreview(path, background);
         },
         [this, file](const SourcePreview &source) { sourceRead(file, source); });
@@ -240,7 +241,8 @@ void Preparation::startQuick()
     m_quickWanted = false;
     const quint64 generation = m_generation;
     runInPool<PreparedView>(
-        this, [source = m_source, settings = m_settings, palette = m_palette] {
+        this,
+        [source = m_source, settings = m_settings, palette = m_palette] {
             return quickView(source, settings, palette);
         },
         [this, generation](const PreparedView &view) { quickDone(generation, view); });

@@ -16,9 +16,9 @@ class QTimer;
 // decoding child and brought to a few hundred thousand pixels, composed over
 // the background. Quick views are fitted from it.
 struct SourcePreview {
-    QString error;     // "FILE: what is wrong" when the file can't be used
-    QImage picture;    // the whole picture, stretched to kPreviewSide square
-    QSizeF size;       // the picture's own size, upright: the units of a frame
+    QString error;  // "FILE: what is wrong" when the file can't be used
+    QImage picture; // the whole picture, stretched to kPreviewSide square
+    QSizeF size;    // the picture's own size, upright: the units of a frame
     PictureTraits traits;
 };
 

@@ -1,8 +1,8 @@
 #include "prepare_window.h"
 
 #include "png_output.h"
-#include "prepare_dialogs.h"
 #include "preparation.h"
+#include "prepare_dialogs.h"
 #include "protocol.h"
 #include "save_prepared.h"
 #include "source_view.h"
@@ -10,9 +10,9 @@
 #include <QBoxLayout>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -64,8 +64,8 @@ QString describeKept(const FitPlan &plan, QSizeF size)
     switch (plan.mode) {
     case FitMode::Cover:
         return QStringLiteral("Preencher: fica o quadro de %1 x %2 pixels da imagem de %3 x %4.")
-            .arg(number(plan.window.width()), number(plan.window.height()),
-                 number(size.width()), number(size.height()));
+            .arg(number(plan.window.width()), number(plan.window.height()), number(size.width()),
+                 number(size.height()));
     case FitMode::Contain:
         return QStringLiteral("Ajustar: a imagem inteira, com bordas da cor de fundo.");
     case FitMode::Stretch:
@@ -312,11 +312,11 @@ void PrepareWindow::chooseFit(int id)
     const QSizeF size = m_preparation->source().size;
     if (settings.mode == FitMode::Cover && !settings.frame && !size.isEmpty()) {
         // The largest frame of the display's proportions, in the middle.
-        const QSizeF frame = QSizeF(protocol::kImageWidth, protocol::kImageHeight)
-                                 .scaled(size, Qt::KeepAspectRatio);
-        settings.frame = QRectF(QPointF((size.width() - frame.width()) / 2,
-                                        (size.height() - frame.height()) / 2),
-                                frame);
+        const QSizeF frame =
+            QSizeF(protocol::kImageWidth, protocol::kImageHeight).scaled(size, Qt::KeepAspectRatio);
+        settings.frame = QRectF(
+            QPointF((size.width() - frame.width()) / 2, (size.height() - frame.height()) / 2),
+            frame);
     }
     m_preparation->setSettings(settings);
     showSource();
@@ -352,7 +352,8 @@ void PrepareWindow::save()
     const QString target = m_dialogs.saveFileName(this, suggested);
     if (target.isEmpty())
         return;
-    const QString error = savePreparedPng(target, source, indexedPng(m_preparation->view().image), m_fileCalls);
+    const QString error =
+        savePreparedPng(target, source, indexedPng(m_preparation->view().image), m_fileCalls);
     if (!error.isEmpty()) {
         m_status->setText(error);
         m_dialogs.message(this, error);
@@ -421,7 +422,8 @@ void PrepareWindow::showZoom()
         return;
     const int factor = std::max(1, m_zoom->checkedId());
     // Nearest neighbour: each device pixel a square of factor x factor.
-    const QImage big = view.scaled(view.size() * factor, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    const QImage big =
+        view.scaled(view.size() * factor, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     m_zoomed->setPixmap(QPixmap::fromImage(big));
     m_zoomed->resize(big.size() + QSize(2 * kBlackBorder, 2 * kBlackBorder));
     // Where the area is smaller than the picture, its middle shows first.

@@ -32,12 +32,12 @@ FitRequest fitRequestFor(const PrepareSettings &settings);
 // last palette, or the refined one, from the file itself as prepare makes it.
 struct PreparedView {
     bool refined = false;
-    QString error;          // empty on success
-    FitPlan plan;           // the window in the picture's own pixels
-    IndexedImage image;     // what "Salvar" writes (refined only)
-    QImage deviceView;      // the device's screen for image, 342 x 134
+    QString error;      // empty on success
+    FitPlan plan;       // the window in the picture's own pixels
+    IndexedImage image; // what "Salvar" writes (refined only)
+    QImage deviceView;  // the device's screen for image, 342 x 134
     bool passedThrough = false;
-    Difference difference;  // of image against the fitted picture (refined only)
+    Difference difference; // of image against the fitted picture (refined only)
 };
 
 // The device's screen for a prepared picture: the picture as "Carregar

@@ -21,7 +21,7 @@ QString asciiName(const QString &name)
         if (c.isMark())
             continue;
         const bool plain = c.unicode() < 128 && (c.isLetterOrNumber() || c == QLatin1Char('-') ||
-                                                  c == QLatin1Char('_') || c == QLatin1Char('.'));
+                                                 c == QLatin1Char('_') || c == QLatin1Char('.'));
         out += plain ? c : QLatin1Char('_');
     }
     return out.isEmpty() ? QStringLiteral("imagem") : out;
@@ -34,7 +34,8 @@ bool writableFolder(const QString &folder)
 
 bool sameFile(const std::string &a, const std::string &b)
 {
-    struct stat x {}, y {};
+    struct stat x {
+    }, y{};
     return ::stat(a.c_str(), &x) == 0 && ::stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev &&
            x.st_ino == y.st_ino;
 }
@@ -77,8 +78,7 @@ QString savePreparedPng(const QString &target, const QString &source, const QByt
         if (!S_ISREG(info.st_mode))
             return QStringLiteral("%1 não é um arquivo comum.").arg(quoted(target)) + nothing;
     }
-    const int error =
-        saveFileWhole(path, std::vector<std::uint8_t>(png.begin(), png.end()), calls);
+    const int error = saveFileWhole(path, std::vector<std::uint8_t>(png.begin(), png.end()), calls);
     switch (error) {
     case 0:
         return {};

@@ -103,9 +103,9 @@ void SourceView::mousePressEvent(QMouseEvent *event)
     m_grabbedFrame = *m_frame;
     // Grabbed outside the frame, the frame jumps to be centred there first.
     if (!toWidget(*m_frame).contains(event->position())) {
-        m_grabbedFrame = placed(QRectF(m_grab->x() - m_frame->width() / 2,
-                                       m_grab->y() - m_frame->height() / 2, m_frame->width(),
-                                       m_frame->height()));
+        m_grabbedFrame =
+            placed(QRectF(m_grab->x() - m_frame->width() / 2, m_grab->y() - m_frame->height() / 2,
+                          m_frame->width(), m_frame->height()));
         m_frame = m_grabbedFrame;
         update();
         emit frameMoved(*m_frame);

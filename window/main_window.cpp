@@ -262,7 +262,7 @@ std::string MainWindow::chooseImageFile()
     connect(&dialog, &QFileDialog::currentChanged, pane, &FilePreviewPane::describe);
     // The preparation comes back with the file it saved highlighted, so that
     // "Abrir" takes it as any other file.
-    connect(pane, &FilePreviewPane::prepareRequested, &dialog, [this, &dialog, pane](const QString &path) {
+    const auto prepare = [this, &dialog, pane](const QString &path) {
         const QString saved = m_preparer(path, &dialog);
         if (saved.isEmpty())
             return;
@@ -273,7 +273,8 @@ std::string MainWindow::chooseImageFile()
         dialog.selectFile(saved);
         // Selecting by name moves no highlight the pane would hear of.
         pane->describe(saved);
-    });
+    };
+    connect(pane, &FilePreviewPane::prepareRequested, &dialog, prepare);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst().toStdString();

@@ -38,8 +38,9 @@ QImage photo(int width, int height)
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const double u = double(x) / width, v = double(y) / height;
-            image.setPixel(x, y, qRgb(int(255 * u), int(200 * v) + 20,
-                                      int(128 + 120 * std::sin(12 * u * v + 3 * u))));
+            image.setPixel(x, y,
+                           qRgb(int(255 * u), int(200 * v) + 20,
+                                int(128 + 120 * std::sin(12 * u * v + 3 * u))));
         }
     return image;
 }
@@ -125,7 +126,8 @@ TEST(PreparationRoad, APhotoReachesTheDeviceAsThePreparationWindowSavedIt)
     QTest::mouseClick(qobject_cast<QPushButton *>(find(Control::SendImage)), Qt::LeftButton);
     ASSERT_TRUE(emulator.waitForLog("image complete 46852 bytes", 10s)) << emulator.log();
 
-    const QImage expected = renderScreen(facts.transfer, "", "").convertToFormat(QImage::Format_RGB32);
+    const QImage expected =
+        renderScreen(facts.transfer, "", "").convertToFormat(QImage::Format_RGB32);
     QImage shown;
     for (int tries = 0; tries < 200 && shown != expected; ++tries) {
         QTest::qWait(50);

@@ -1,7 +1,7 @@
 #include "image_facts.h"
+#include "preparation.h"
 #include "prepare_dialogs.h"
 #include "prepare_window.h"
-#include "preparation.h"
 #include "render.h"
 #include "source_view.h"
 #include "temp_dir.h"
@@ -87,8 +87,7 @@ template <class T> T *key(QWidget &window, const char *name)
         if (window.preparation().settled() && !window.preparation().busy())
             return ::testing::AssertionSuccess();
         if (!window.preparation().view().error.isEmpty())
-            return ::testing::AssertionFailure()
-                   << window.preparation().view().error.toStdString();
+            return ::testing::AssertionFailure() << window.preparation().view().error.toStdString();
     }
     return ::testing::AssertionFailure() << "no refined view after " << seconds << " s";
 }
@@ -128,8 +127,8 @@ protected:
     std::string source(const QImage &image = photo(1600, 1000))
     {
         const std::string format = GetParam();
-        return writeImage(dir.file("foto." + std::string(format == "jpeg" ? "jpg" : format)),
-                          image, format.c_str());
+        return writeImage(dir.file("foto." + std::string(format == "jpeg" ? "jpg" : format)), image,
+                          format.c_str());
     }
 
     TempDir dir{"prepare_window"};
@@ -185,7 +184,8 @@ TEST_P(PrepareWindowFlow, CoverDragSaveGivesTheFileTheWindowShowed)
     QObject::connect(&window, &PrepareWindow::saved, &window,
                      [&](const QString &file) { savedSignals.append(file); });
     save->click();
-    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(dialogs.messages.isEmpty())
+        << dialogs.messages.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(dialogs.suggested, QString::fromStdString(dir.file("foto-342x134.png")));
     EXPECT_EQ(savedSignals, QStringList{dialogs.saveAs});
 
@@ -240,9 +240,8 @@ TEST(PrepareWindow, AChangeShowsAQuickViewBeforeTheRefinedOne)
     window.openFile(QString::fromStdString(path));
     ASSERT_TRUE(settles(window));
     int quick = 0, refined = 0;
-    QObject::connect(&window.preparation(), &Preparation::viewChanged, &window, [&] {
-        (window.preparation().view().refined ? refined : quick) += 1;
-    });
+    QObject::connect(&window.preparation(), &Preparation::viewChanged, &window,
+                     [&] { (window.preparation().view().refined ? refined : quick) += 1; });
     key<QCheckBox>(window, "prepare_dither")->click();
     // Not to be saved until the refined view of the new settings is there.
     EXPECT_FALSE(key<QPushButton>(window, "prepare_save")->isEnabled());
@@ -265,9 +264,8 @@ TEST(PrepareWindow, ResultsOfSettingsChangedSinceAreDropped)
     for (const char *fit : {"prepare_fit_stretch", "prepare_fit_contain", "prepare_fit_cover"})
         key<QAbstractButton>(window, fit)->click();
     std::vector<FitMode> shownModes;
-    QObject::connect(&window.preparation(), &Preparation::viewChanged, &window, [&] {
-        shownModes.push_back(window.preparation().view().plan.mode);
-    });
+    QObject::connect(&window.preparation(), &Preparation::viewChanged, &window,
+                     [&] { shownModes.push_back(window.preparation().view().plan.mode); });
     ASSERT_TRUE(settles(window));
     ASSERT_FALSE(shownModes.empty());
     for (const FitMode mode : shownModes)

@@ -61,8 +61,8 @@ TEST(SuggestedSavePath, AReadOnlyFolderSendsItToThePicturesFolder)
                                              std::filesystem::perms::owner_exec);
     EXPECT_EQ(suggestedSavePath(q(folder + "/foto.jpg"), QStringLiteral("/imagens")),
               QStringLiteral("/imagens/foto-342x134.png"));
-    const QString error = savePreparedPng(q(folder + "/tela.png"), q(dir.file("x.jpg")),
-                                          QByteArrayLiteral("png"));
+    const QString error =
+        savePreparedPng(q(folder + "/tela.png"), q(dir.file("x.jpg")), QByteArrayLiteral("png"));
     EXPECT_TRUE(error.startsWith(QStringLiteral("Sem permissão para gravar na pasta")))
         << error.toStdString();
     EXPECT_FALSE(std::filesystem::exists(folder + "/tela.png"));
@@ -99,8 +99,8 @@ TEST(SavePreparedPng, RefusesTheSourceByAnyNameAndWhatIsNoFile)
     };
     for (const Case &c : cases) {
         const QString error = savePreparedPng(q(c.target), q(source), "prepared");
-        EXPECT_TRUE(error.contains(QString::fromUtf8(c.message))) << c.target << ": "
-                                                                   << error.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.message)))
+            << c.target << ": " << error.toStdString();
         EXPECT_TRUE(error.endsWith(QStringLiteral(" Nada foi gravado."))) << error.toStdString();
     }
     EXPECT_EQ(readFile(source), QByteArrayLiteral("the original"));

@@ -3,16 +3,16 @@
 #include "window_helpers.h"
 
 #include <QAbstractButton>
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
-#include <QListView>
 #include <QImage>
 #include <QLabel>
-#include <QPushButton>
+#include <QListView>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -244,9 +244,11 @@ TEST_F(PreparationLauncher, AMissingProgramIsToldInAMessage)
         }
     });
     poll.start(20);
-    EXPECT_EQ(runPreparation(dir.filePath(QStringLiteral("falta")), QStringLiteral("foto.jpg"), &over),
-              QString());
-    EXPECT_TRUE(text.startsWith(QStringLiteral("Não foi possível abrir a janela \"Preparar imagem\"")))
+    EXPECT_EQ(
+        runPreparation(dir.filePath(QStringLiteral("falta")), QStringLiteral("foto.jpg"), &over),
+        QString());
+    EXPECT_TRUE(
+        text.startsWith(QStringLiteral("Não foi possível abrir a janela \"Preparar imagem\"")))
         << text.toStdString();
     EXPECT_TRUE(over.isEnabled());
 }
