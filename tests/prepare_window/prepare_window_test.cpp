@@ -231,6 +231,41 @@ TEST_P(PrepareWindowFlow, EachFitShowsTheWholePictureOrTheFrame)
 
 INSTANTIATE_TEST_SUITE_P(, PrepareWindowFlow, ::testing::Values("jpeg", "png"));
 
+// A logo drawn as SVG: shown whole (the picture's own choice for a graphic),
+// its flat colours kept, and saved as a file "Carregar Imagem" takes.
+TEST(PrepareWindow, AnSvgLogoIsShownWholeAndSaved)
+{
+    TempDir dir{"prepare_window"};
+    const std::string path = dir.file("logo.svg");
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="400">
+  <rect width="400" height="400" fill="#ffffff"/>
+  <circle cx="200" cy="200" r="150" fill="#d81b60"/>
+  <rect x="120" y="170" width="160" height="60" fill="#1e88e5"/>
+</svg>)");
+    file.close();
+    FakeDialogs dialogs;
+    PrepareWindow window{dialogs};
+    window.openFile(QString::fromStdString(path));
+    ASSERT_TRUE(settles(window));
+    EXPECT_EQ(window.preparation().settings().mode, FitMode::Contain);
+    EXPECT_EQ(window.preparation().source().size, QSizeF(400, 400));
+    const QImage shown = window.deviceView();
+    // Borders of the black background, the logo's colours in the middle.
+    EXPECT_EQ(shown.pixel(5, 67), qRgb(0, 0, 0));
+    EXPECT_EQ(shown.pixel(171, 67), qRgb(0x1e, 0x88, 0xe5));
+    EXPECT_EQ(shown.pixel(171, 30), qRgb(0xd8, 0x1b, 0x60));
+
+    dialogs.saveAs = QString::fromStdString(dir.file("logo-342x134.png"));
+    key<QPushButton>(window, "prepare_save")->click();
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+    const ImageFacts facts = readImageFacts(dir.file("logo-342x134.png"));
+    ASSERT_EQ(facts.kind, ImageFacts::Kind::Accepted);
+    EXPECT_EQ(deviceViewOfFile(dir.file("logo-342x134.png")),
+              shown.convertToFormat(QImage::Format_RGB32));
+}
+
 TEST(PrepareWindow, AChangeShowsAQuickViewBeforeTheRefinedOne)
 {
     TempDir dir{"prepare_window"};
