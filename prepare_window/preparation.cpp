@@ -179,8 +179,11 @@ void Preparation::setSettings(const PrepareSettings &settings)
 {
     if (settings == m_settings || m_path.isEmpty())
         return;
+    const bool newBackground = settings.background != m_settings.background;
     m_settings = settings;
     ++m_generation;
+    if (newBackground)
+        startSource();
     startQuick();
     m_refineDelay->start();
     reportBusy();
@@ -208,13 +211,16 @@ void Preparation::startSource()
         [path = m_path, background = m_settings.background] {
             return readSourcePreview(path, background);
         },
-        [this, file](const SourcePreview &source) { sourceRead(file, source); });
+        [this, file, background = m_settings.background](const SourcePreview &source) {
+            sourceRead(file, background, source);
+        });
 }
 
-void Preparation::sourceRead(quint64 file, const SourcePreview &source)
+void Preparation::sourceRead(quint64 file, QColor background, const SourcePreview &source)
 {
     m_sourceRunning = false;
-    if (file != m_file) {
+    // The preview is composed over the background: a new colour reads it again.
+    if (file != m_file || background != m_settings.background) {
         startSource();
         reportBusy();
         return;

@@ -75,7 +75,7 @@ private:
     void startSource();
     void startQuick();
     void startRefine();
-    void sourceRead(quint64 generation, const SourcePreview &source);
+    void sourceRead(quint64 file, QColor background, const SourcePreview &source);
     void quickDone(quint64 generation, const PreparedView &view);
     void refineDone(quint64 generation, const PreparedView &view);
     void reportBusy();

@@ -266,6 +266,37 @@ TEST(PrepareWindow, AnSvgLogoIsShownWholeAndSaved)
               shown.convertToFormat(QImage::Format_RGB32));
 }
 
+// Transparent parts lie on the background colour: in the source view and
+// in quick views too, which are fitted from the source view's picture.
+TEST(PrepareWindow, ANewBackgroundShowsUnderTransparencyEverywhere)
+{
+    TempDir dir{"prepare_window"};
+    QImage picture(800, 400, QImage::Format_ARGB32);
+    picture.fill(Qt::transparent);
+    for (int y = 0; y < 400; ++y)
+        for (int x = 400; x < 800; ++x)
+            picture.setPixel(x, y, qRgb(0, 0, 255));
+    const std::string path = writeImage(dir.file("meio.png"), picture, "png");
+    FakeDialogs dialogs;
+    PrepareWindow window{dialogs};
+    window.openFile(QString::fromStdString(path));
+    ASSERT_TRUE(settles(window));
+    EXPECT_EQ(window.preparation().source().picture.pixel(100, 500), qRgb(0, 0, 0));
+
+    dialogs.pick = QColor(255, 0, 0);
+    key<QPushButton>(window, "prepare_background")->click();
+    ASSERT_TRUE(settles(window));
+    EXPECT_EQ(window.preparation().source().picture.pixel(100, 500), qRgb(255, 0, 0));
+    EXPECT_EQ(window.deviceView().pixel(40, 67), qRgb(255, 0, 0));
+    EXPECT_EQ(window.deviceView().pixel(300, 67), qRgb(0, 0, 255));
+    // A quick view of a moved frame now has the new colour at once.
+    PrepareSettings settings = window.preparation().settings();
+    settings.mode = FitMode::Stretch;
+    const PreparedView quick = quickView(window.preparation().source(), settings,
+                                         window.preparation().view().image.palette);
+    EXPECT_EQ(quick.deviceView.pixel(40, 67), qRgb(255, 0, 0));
+}
+
 TEST(PrepareWindow, AChangeShowsAQuickViewBeforeTheRefinedOne)
 {
     TempDir dir{"prepare_window"};
