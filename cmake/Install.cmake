@@ -9,7 +9,7 @@ set(PACKAGE_NAME interface-with-modbus)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-install(TARGETS interface_with_modbus displayctl display-emulator
+install(TARGETS interface_with_modbus displayctl display-emulator preparar-imagem
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS displayctl-prepare RUNTIME DESTINATION ${PREPARE_HELPER_DIR})
 

@@ -18,8 +18,10 @@ converts a 342 x 134 PNG picture into the device's 256-colour palette,
 streams it to the device and writes two text lines to it as Modbus RTU
 register writes. Its window is in Portuguese.
 
-The package also holds displayctl, which does the same from a terminal,
-and display-emulator, which plays the device on a pseudo-terminal.")
+The package also holds preparar-imagem, a window that makes any picture
+into one the device shows as it is, displayctl, which does the same from a
+terminal, and display-emulator, which plays the device on a
+pseudo-terminal.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -47,6 +47,7 @@ FittedSource fitSvg(const QByteArray &bytes, QSize frame, const FitRequest &requ
                              request.crop->height() * k);
     FittedSource result;
     result.vector = true;
+    result.sourceSize = svg.size;
     result.plan = planFit(analysis, frame, scaled);
     const QRectF w = result.plan.window;
     result.plan.window = QRectF(w.x() / k, w.y() / k, w.width() / k, w.height() / k);
@@ -124,5 +125,12 @@ FittedSource fitSourceBytes(const QByteArray &bytes, const QByteArray &formatHin
                               request.background, result.plan.resample);
     result.independent = fitWindow(source.image, result.plan.window, result.plan.target, frame,
                                    request.background, Resample::Stored);
+    // Back in full-size pixels, the units a crop is given in, whatever scale
+    // the decoder read the picture at.
+    result.sourceSize = QSizeF(source.fullSize);
+    const double kx = double(source.fullSize.width()) / source.image.width();
+    const double ky = double(source.fullSize.height()) / source.image.height();
+    const QRectF w = result.plan.window;
+    result.plan.window = QRectF(w.x() * kx, w.y() * ky, w.width() * kx, w.height() * ky);
     return result;
 }

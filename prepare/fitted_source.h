@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QSize>
+#include <QSizeF>
 #include <QString>
 
 // A file read and fitted to the frame: the one step that touches the
@@ -12,7 +13,8 @@
 struct FittedSource {
     QString error;           // "FILE: what is wrong" when the file can't be used; empty on success
     bool usageError = false; // the error is in the request (a --crop outside the picture)
-    FitPlan plan;
+    FitPlan plan;         // its window in the picture's own units, as crop is given
+    QSizeF sourceSize;    // the whole picture upright in those units (an SVG's own size)
     RgbImage fitted;      // with the plan's resampling
     RgbImage independent; // the same window averaged in stored values, as a reference no choice here can flatter
     bool vector = false;  // drawn from SVG at the frame's size

@@ -122,7 +122,8 @@ QByteArray encodeResult(const FittedSource &result)
         return childRefusal(result.error, result.usageError);
     const FitPlan &plan = result.plan;
     out << quint8(kPicture) << qint32(plan.mode) << qint32(plan.resample) << plan.graphic
-        << plan.window << plan.target << plan.cutWidth << plan.cutHeight << result.vector;
+        << plan.window << plan.target << plan.cutWidth << plan.cutHeight << result.vector
+        << result.sourceSize;
     writeImage(out, result.fitted);
     writeImage(out, result.independent);
     return bytes;
@@ -143,7 +144,7 @@ bool decodeResult(const QByteArray &bytes, QSize frame, FittedSource *result)
     qint32 mode = 0, resample = 0;
     FitPlan &plan = result->plan;
     in >> mode >> resample >> plan.graphic >> plan.window >> plan.target >> plan.cutWidth >>
-        plan.cutHeight >> result->vector;
+        plan.cutHeight >> result->vector >> result->sourceSize;
     if (in.status() != QDataStream::Ok || mode < qint32(FitMode::Auto) ||
         mode > qint32(FitMode::Stretch) || resample < qint32(Resample::Stored) ||
         resample > qint32(Resample::Mitchell))

@@ -24,6 +24,8 @@ dpkg --root="$root" --force-not-root --force-depends --force-script-chrootless \
     { cat "$root/dpkg.log" >&2; fail "dpkg could not install $deb"; }
 dpkg --root="$root" -L interface-with-modbus | sort >"$root/files"
 for file in /usr/bin/interface_with_modbus /usr/bin/displayctl /usr/bin/display-emulator \
+    /usr/bin/preparar-imagem /usr/share/applications/br.com.vavuza.preparar_imagem.desktop \
+    /usr/share/man/man1/preparar-imagem.1.gz \
     /usr/libexec/interface_with_modbus/displayctl-prepare \
     /usr/share/applications/br.com.vavuza.interface_with_modbus.desktop \
     /usr/share/metainfo/br.com.vavuza.interface_with_modbus.metainfo.xml \
@@ -42,6 +44,12 @@ done
 grep -q 'displayctl' "$root/help" || fail "displayctl --help printed no usage"
 "$root/usr/bin/displayctl" prepare --help >"$root/help" || fail "displayctl prepare --help failed"
 grep -q 'displayctl prepare' "$root/help" || fail "displayctl prepare --help printed no usage"
+
+"$root/usr/bin/preparar-imagem" --help >"$root/help" || fail "preparar-imagem --help failed"
+grep -q 'preparar-imagem' "$root/help" || fail "preparar-imagem --help printed no usage"
+for entry in "$root"/usr/share/applications/*.desktop; do
+    desktop-file-validate "$entry" || fail "$(basename "$entry") is not a valid desktop entry"
+done
 
 QT_QPA_PLATFORM=offscreen "$root/usr/bin/display-emulator" >"$root/port" 2>"$root/emulator.log" &
 emulator=$!

@@ -1,22 +1,26 @@
 #!/bin/sh
 # Starts the program on a virtual X server and saves a PNG picture of its window.
-#   tools/screenshot.sh [PROGRAM [OUTPUT]]
-# PROGRAM defaults to build/interface_with_modbus, OUTPUT to docs/window.png.
+#   tools/screenshot.sh [PROGRAM [OUTPUT [TITLE [ARGUMENT...]]]]
+# PROGRAM defaults to build/interface_with_modbus, OUTPUT to docs/window.png,
+# TITLE (the window's) to the main window's; the ARGUMENTs go to PROGRAM.
+# SCREENSHOT_DELAY (seconds, default 0) is waited before the first picture,
+# for a window that is mapped black a while before it paints.
 # Needs the Debian packages xvfb, x11-utils (xdpyinfo), x11-apps (xwd) and
 # netpbm (xwdtopnm, pnmtopng).
 set -eu
 
-title="Zivizivo do Vavuza"
-
 if [ "${1:-}" = "--inside-x" ]; then
     program=$2
     output=$3
+    title=$4
+    shift 4
     dir=$(mktemp -d)
     starts=1
-    QT_QPA_PLATFORM=xcb "$program" >"$dir/program.log" 2>&1 &
+    QT_QPA_PLATFORM=xcb "$program" "$@" >"$dir/program.log" 2>&1 &
     pid=$!
     trap 'kill "$pid" 2>/dev/null || true; rm -rf "$dir"' EXIT
 
+    sleep "${SCREENSHOT_DELAY:-0}"
     # Wait for the window; then, since it is mapped before it is painted, take
     # pictures until two in a row are the same.
     tries=0
@@ -28,7 +32,7 @@ if [ "${1:-}" = "--inside-x" ]; then
             if [ "$starts" -lt 3 ] && grep -q "could not connect to display" "$dir/program.log"; then
                 starts=$((starts + 1))
                 sleep 0.5
-                QT_QPA_PLATFORM=xcb "$program" >"$dir/program.log" 2>&1 &
+                QT_QPA_PLATFORM=xcb "$program" "$@" >"$dir/program.log" 2>&1 &
                 pid=$!
                 continue
             fi
@@ -53,6 +57,8 @@ fi
 
 program=${1:-build/interface_with_modbus}
 output=${2:-docs/window.png}
+title=${3:-Zivizivo do Vavuza}
+[ $# -gt 3 ] && shift 3 || set --
 if [ ! -x "$program" ]; then
     echo "screenshot: no program at $program; build it first" >&2
     exit 1
@@ -70,4 +76,4 @@ if ! start_virtual_display 1024x768x24; then
     echo "screenshot: the virtual X server did not start" >&2
     exit 1
 fi
-DISPLAY=$VIRTUAL_DISPLAY sh "$0" --inside-x "$program" "$output"
+DISPLAY=$VIRTUAL_DISPLAY sh "$0" --inside-x "$program" "$output" "$title" "$@"

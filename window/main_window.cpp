@@ -4,6 +4,7 @@
 #include "controls.h"
 #include "file_preview_pane.h"
 #include "input_blocker.h"
+#include "preparation_launcher.h"
 #include "preview_panel.h"
 
 #include <QAbstractButton>
@@ -12,6 +13,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QImageReader>
@@ -60,7 +62,11 @@ QIcon loadWindowIcon()
 } // namespace
 
 MainWindow::MainWindow(const std::vector<std::string> &ports, QWidget *parent)
-    : QWidget(parent), m_blocker(new InputBlocker(this))
+    : QWidget(parent),
+      m_preparer([](const QString &path, QWidget *over) {
+          return runPreparation(preparationProgram(), path, over);
+      }),
+      m_blocker(new InputBlocker(this))
 {
     // The library is static: its resources are only linked when named here.
     Q_INIT_RESOURCE(window);
@@ -113,6 +119,11 @@ void MainWindow::setEventHandler(EventHandler handler)
 void MainWindow::setCloseHandler(CloseHandler handler)
 {
     m_closeHandler = std::move(handler);
+}
+
+void MainWindow::setPreparer(Preparer preparer)
+{
+    m_preparer = std::move(preparer);
 }
 
 void MainWindow::emitEvent(Control key)
@@ -249,6 +260,21 @@ std::string MainWindow::chooseImageFile()
     if (auto *grid = qobject_cast<QGridLayout *>(dialog.layout()))
         grid->addWidget(pane, 0, grid->columnCount(), grid->rowCount(), 1);
     connect(&dialog, &QFileDialog::currentChanged, pane, &FilePreviewPane::describe);
+    // The preparation comes back with the file it saved highlighted, so that
+    // "Abrir" takes it as any other file.
+    const auto prepare = [this, &dialog, pane](const QString &path) {
+        const QString saved = m_preparer(path, &dialog);
+        if (saved.isEmpty())
+            return;
+        // The dialog writes the chosen name into its name field only while that
+        // field has no focus; else "Abrir" would take what was typed before.
+        dialog.setFocus();
+        dialog.setDirectory(QFileInfo(saved).absolutePath());
+        dialog.selectFile(saved);
+        // Selecting by name moves no highlight the pane would hear of.
+        pane->describe(saved);
+    };
+    connect(pane, &FilePreviewPane::prepareRequested, &dialog, prepare);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst().toStdString();

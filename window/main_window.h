@@ -21,11 +21,16 @@ class MainWindow : public QWidget, public Ui {
 public:
     using EventHandler = std::function<void(Control control)>;
     using CloseHandler = std::function<void()>;
+    // Prepares the picture at path over the file dialog; the file it saved,
+    // or empty.
+    using Preparer = std::function<QString(const QString &path, QWidget *over)>;
 
     explicit MainWindow(const std::vector<std::string> &ports, QWidget *parent = nullptr);
 
     void setEventHandler(EventHandler handler);
     void setCloseHandler(CloseHandler handler);
+    // What the file dialog's "Preparar…" runs; the preparation program unless told.
+    void setPreparer(Preparer preparer);
 
     void setControlEnabled(Control control, bool enabled) override;
     void setText(Control control, const std::string &text) override;
@@ -49,6 +54,7 @@ private:
     std::array<QWidget *, kControls.size()> m_controls{};
     EventHandler m_handler;
     CloseHandler m_closeHandler;
+    Preparer m_preparer;
     InputBlocker *m_blocker;
     bool m_busy = false;
     bool m_closePending = false;

@@ -2,6 +2,7 @@
 // cost a reader far more than their size (the fuzz target's seeds, made by
 // tools/make-fuzz-corpus.py) are refused with the right message or
 // prepared, and a child that misbehaves is refused, never followed.
+#include "fitted_source.h"
 #include "prepare.h"
 #include "sandbox.h"
 #include "source_reader.h"
@@ -205,6 +206,44 @@ TEST(ScaledReading, OnlyForJpegWhateverTheSuffixSays)
         const SourcePicture read = readSourceBytes(png, hint, QSize(342, 134), FitMode::Cover);
         ASSERT_FALSE(read.image.isNull()) << hint;
         EXPECT_EQ(read.image.size(), QSize(2400, 1800)) << hint;
+    }
+}
+
+// Whatever scale the decoder read the picture at, the result speaks of the
+// picture's own pixels: its size, and the window kept, which a window
+// showing the frame on the picture and taking it back as a crop relies on.
+TEST(ScaledReading, TheWindowKeptIsInTheWholePicturesPixels)
+{
+    TempDir dir("sandbox");
+    const QRectF crop(600, 300, 1200, 1200 * 134.0 / 342);
+    for (const char *format : {"jpg", "png"}) {
+        SCOPED_TRACE(format);
+        const QString path = QString::fromStdString(dir.file(std::string("picture.") + format));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(encoded(format));
+        file.close();
+        FitRequest whole;
+        whole.mode = FitMode::Contain;
+        FitRequest cover;
+        cover.mode = FitMode::Cover;
+        cover.crop = crop;
+        for (const FittedSource &read :
+             {fitSourceBytes(encoded(format), format, QSize(342, 134), whole),
+              readAndFitIsolated(path, QSize(342, 134), whole)}) {
+            ASSERT_TRUE(read.error.isEmpty()) << read.error.toStdString();
+            EXPECT_EQ(read.sourceSize, QSizeF(2400, 1800));
+            EXPECT_EQ(read.plan.window.toRect(), QRect(0, 0, 2400, 1800));
+        }
+        for (const FittedSource &read :
+             {fitSourceBytes(encoded(format), format, QSize(342, 134), cover),
+              readAndFitIsolated(path, QSize(342, 134), cover)}) {
+            ASSERT_TRUE(read.error.isEmpty()) << read.error.toStdString();
+            EXPECT_NEAR(read.plan.window.x(), crop.x(), 0.01);
+            EXPECT_NEAR(read.plan.window.y(), crop.y(), 0.01);
+            EXPECT_NEAR(read.plan.window.width(), crop.width(), 0.01);
+            EXPECT_NEAR(read.plan.window.height(), crop.height(), 0.01);
+        }
     }
 }
 

@@ -1,9 +1,18 @@
+#include "picture_file.h"
+#include "preparation_launcher.h"
 #include "window_helpers.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QImage>
+#include <QLabel>
+#include <QListView>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -25,6 +34,21 @@ void answer(MainWindow &window, const char *name, std::function<void(Dialog *)> 
         if (dialog->isVisible())
             dialog->reject();
     });
+}
+
+// Highlights file in the dialog's list as a click does, once the list has
+// read its folder; true when the pane then offers "Preparar…".
+bool highlight(QFileDialog *dialog, const QString &file, QPushButton *prepare)
+{
+    dialog->setDirectory(QFileInfo(file).absolutePath());
+    auto *list = dialog->findChild<QListView *>(QStringLiteral("listView"));
+    auto *files = dialog->findChild<QFileSystemModel *>();
+    if (!list || !files)
+        return false;
+    for (int tries = 0; tries < 100 && !files->index(file).isValid(); ++tries)
+        QTest::qWait(20);
+    list->setCurrentIndex(files->index(file));
+    return prepare->isVisible();
 }
 
 TEST(Message, ShowsTheTextWithOneOkButtonAndReturnsOnceDismissed)
@@ -96,6 +120,137 @@ TEST_F(ChooseImageFile, ReturnsNothingWhenCancelled)
         dialog->reject();
     });
     EXPECT_EQ(window.chooseImageFile(), "");
+}
+
+TEST_F(ChooseImageFile, PreparingComesBackWithTheSavedFileHighlightedForAbrir)
+{
+    const QString photo = dir.filePath(QStringLiteral("foto.jpg"));
+    QImage picture(400, 300, QImage::Format_RGB32);
+    picture.fill(qRgb(200, 120, 40));
+    ASSERT_TRUE(picture.save(photo, "JPEG"));
+    const QString saved = dir.filePath(QStringLiteral("pronta/foto-342x134.png"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("pronta")));
+    QString asked;
+    QWidget *askedOver = nullptr;
+    window.setPreparer([&](const QString &file, QWidget *over) {
+        asked = file;
+        askedOver = over;
+        // A prepared picture: few colours, each with a key of its own.
+        writePicture(saved.toStdString(), 342, 134,
+                     [](int x, int y) { return qRgb(x / 43 * 30, y / 34 * 60, 90); });
+        return saved;
+    });
+    QStringList highlighted;
+    QString facts;
+    bool offered = false;
+    bool offeredAfter = true;
+    answer<QFileDialog>(window, "file_dialog", [&](QFileDialog *dialog) {
+        auto *prepare = dialog->findChild<QPushButton *>(QStringLiteral("file_preview_prepare"));
+        ASSERT_NE(prepare, nullptr);
+        offered = highlight(dialog, photo, prepare);
+        prepare->click();
+        askedOver = askedOver == dialog ? dialog : nullptr;
+        highlighted = dialog->selectedFiles();
+        facts = dialog->findChild<QLabel *>(QStringLiteral("file_preview_facts"))->text();
+        offeredAfter = prepare->isVisible();
+        static_cast<QDialog *>(dialog)->accept(); // as "Abrir" does
+    });
+    EXPECT_EQ(window.chooseImageFile(), saved.toStdString());
+    EXPECT_TRUE(offered);
+    EXPECT_EQ(asked, photo);
+    EXPECT_NE(askedOver, nullptr);
+    EXPECT_EQ(highlighted, QStringList{saved});
+    // The pane describes the saved file, which needs no preparing.
+    EXPECT_TRUE(facts.startsWith(QStringLiteral("PNG de 342 x 134"))) << facts.toStdString();
+    EXPECT_FALSE(offeredAfter);
+}
+
+TEST_F(ChooseImageFile, CancellingThePreparationLeavesTheDialogAsItWas)
+{
+    const QString photo = dir.filePath(QStringLiteral("foto.jpg"));
+    QImage picture(400, 300, QImage::Format_RGB32);
+    picture.fill(qRgb(20, 120, 240));
+    ASSERT_TRUE(picture.save(photo, "JPEG"));
+    window.setPreparer([](const QString &, QWidget *) { return QString(); });
+    QStringList highlighted;
+    answer<QFileDialog>(window, "file_dialog", [&](QFileDialog *dialog) {
+        auto *prepare = dialog->findChild<QPushButton *>(QStringLiteral("file_preview_prepare"));
+        ASSERT_TRUE(highlight(dialog, photo, prepare));
+        prepare->click();
+        highlighted = dialog->selectedFiles();
+        dialog->reject();
+    });
+    EXPECT_EQ(window.chooseImageFile(), "");
+    EXPECT_EQ(highlighted, QStringList{photo});
+}
+
+// The real launcher with stand-in programs: what it hands over and what it
+// takes back.
+class PreparationLauncher : public ::testing::Test {
+protected:
+    QString program(const QByteArray &script)
+    {
+        const QString path = dir.filePath(QStringLiteral("preparar-imagem"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\n" + script);
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(PreparationLauncher, GivesTheFileAndTakesBackTheSavedName)
+{
+    const QString arguments = dir.filePath(QStringLiteral("arguments"));
+    const QString exe = program("printf '%s\\n' \"$@\" > '" + arguments.toUtf8() +
+                                "'\necho 'qualquer aviso'\necho '/pasta/foto 1-342x134.png'\n");
+    QWidget over;
+    over.show();
+    EXPECT_EQ(runPreparation(exe, QStringLiteral("-foto 1.jpg"), &over),
+              QStringLiteral("/pasta/foto 1-342x134.png"));
+    EXPECT_TRUE(over.isEnabled());
+    QFile file(arguments);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList given = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    ASSERT_GE(given.size(), 3);
+    EXPECT_EQ(given.first(), QStringLiteral("--print-saved"));
+    // A name that starts with a dash stays a name.
+    EXPECT_EQ(given.mid(given.size() - 3),
+              (QStringList{QStringLiteral("--"), QStringLiteral("-foto 1.jpg"), QString()}));
+}
+
+TEST_F(PreparationLauncher, NothingSavedOrAFailedProgramGivesNothing)
+{
+    for (const QByteArray &script : {QByteArray("exit 0\n"), QByteArray("echo /x.png; exit 3\n"),
+                                     QByteArray("kill -9 $$\n")}) {
+        SCOPED_TRACE(script.toStdString());
+        EXPECT_EQ(runPreparation(program(script), QStringLiteral("foto.jpg"), nullptr), QString());
+    }
+}
+
+TEST_F(PreparationLauncher, AMissingProgramIsToldInAMessage)
+{
+    QWidget over;
+    over.show();
+    QString text;
+    // The message comes once the start has failed, which a process tells later.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &over, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            text = box->text();
+            box->accept();
+        }
+    });
+    poll.start(20);
+    EXPECT_EQ(
+        runPreparation(dir.filePath(QStringLiteral("falta")), QStringLiteral("foto.jpg"), &over),
+        QString());
+    EXPECT_TRUE(
+        text.startsWith(QStringLiteral("Não foi possível abrir a janela \"Preparar imagem\"")))
+        << text.toStdString();
+    EXPECT_TRUE(over.isEnabled());
 }
 
 } // namespace

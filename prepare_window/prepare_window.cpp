@@ -1,0 +1,443 @@
+#include "prepare_window.h"
+
+#include "png_output.h"
+#include "preparation.h"
+#include "prepare_dialogs.h"
+#include "protocol.h"
+#include "save_prepared.h"
+#include "source_view.h"
+
+#include <QBoxLayout>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMimeData>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QStandardPaths>
+
+namespace {
+
+// The device's screen: black around the picture.
+constexpr int kBlackBorder = 8;
+
+QString twoDecimals(double value)
+{
+    return QString::number(value, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+QString number(double value)
+{
+    return QString::number(qRound64(value));
+}
+
+QLabel *screenLabel(const QString &key, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(key);
+    label->setAlignment(Qt::AlignCenter);
+    label->setStyleSheet(QStringLiteral("background: #000000;"));
+    return label;
+}
+
+QString localFile(const QMimeData *data)
+{
+    if (!data || !data->hasUrls())
+        return {};
+    for (const QUrl &url : data->urls())
+        if (url.isLocalFile())
+            return url.toLocalFile();
+    return {};
+}
+
+// What the plan keeps of the picture, in words.
+QString describeKept(const FitPlan &plan, QSizeF size)
+{
+    switch (plan.mode) {
+    case FitMode::Cover:
+        return QStringLiteral("Preencher: fica o quadro de %1 x %2 pixels da imagem de %3 x %4.")
+            .arg(number(plan.window.width()), number(plan.window.height()), number(size.width()),
+                 number(size.height()));
+    case FitMode::Contain:
+        return QStringLiteral("Ajustar: a imagem inteira, com bordas da cor de fundo.");
+    case FitMode::Stretch:
+    case FitMode::Auto:
+        break;
+    }
+    return QStringLiteral("Esticar: a imagem inteira, com as proporções alteradas.");
+}
+
+} // namespace
+
+PrepareWindow::PrepareWindow(PrepareDialogs &dialogs, QWidget *parent)
+    : QWidget(parent), m_dialogs(dialogs), m_preparation(new Preparation(this))
+{
+    setObjectName(QStringLiteral("prepare_window"));
+    setWindowTitle(QStringLiteral("Preparar imagem"));
+    setAcceptDrops(true);
+
+    auto *open = new QPushButton(QStringLiteral("Abrir imagem…"), this);
+    open->setObjectName(QStringLiteral("prepare_open"));
+    m_file = new QLabel(QStringLiteral("Abra uma imagem ou arraste-a para esta janela."), this);
+    m_file->setObjectName(QStringLiteral("prepare_file"));
+    m_file->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto *top = new QHBoxLayout;
+    top->addWidget(open);
+    top->addWidget(m_file, 1);
+
+    auto *pictures = new QHBoxLayout;
+    pictures->addWidget(buildSourceColumn(), 1);
+    pictures->addWidget(buildDeviceColumn(), 0);
+
+    m_busy = new QProgressBar(this);
+    m_busy->setObjectName(QStringLiteral("prepare_busy"));
+    m_busy->setRange(0, 0); // no end known: it only says that work goes on
+    m_busy->setMaximumWidth(120);
+    m_busy->setTextVisible(false);
+    m_busy->setVisible(false);
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("prepare_status"));
+    m_status->setWordWrap(true);
+    m_save = new QPushButton(QStringLiteral("&Salvar"), this);
+    m_save->setObjectName(QStringLiteral("prepare_save"));
+    m_save->setEnabled(false);
+    auto *close = new QPushButton(QStringLiteral("Fechar"), this);
+    close->setObjectName(QStringLiteral("prepare_close"));
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(m_busy);
+    bottom->addWidget(m_status, 1);
+    bottom->addWidget(m_save);
+    bottom->addWidget(close);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addLayout(pictures, 1);
+    layout->addWidget(buildZoomed());
+    layout->addLayout(bottom);
+
+    connect(open, &QPushButton::clicked, this, &PrepareWindow::chooseFile);
+    connect(m_save, &QPushButton::clicked, this, &PrepareWindow::save);
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_preparation, &Preparation::sourceChanged, this, &PrepareWindow::showSource);
+    connect(m_preparation, &Preparation::viewChanged, this, &PrepareWindow::showView);
+    connect(m_preparation, &Preparation::busyChanged, this, &PrepareWindow::showBusy);
+    connect(m_source, &SourceView::frameMoved, this, [this](const QRectF &frame) {
+        PrepareSettings settings = m_preparation->settings();
+        settings.frame = frame;
+        m_preparation->setSettings(settings);
+    });
+    showBackground();
+}
+
+QWidget *PrepareWindow::buildSourceColumn()
+{
+    auto *box = new QGroupBox(QStringLiteral("Imagem de origem"), this);
+    m_source = new SourceView(box);
+    m_source->setObjectName(QStringLiteral("prepare_source"));
+    m_hint = new QLabel(QStringLiteral("Arraste o quadro para escolher o que fica; a roda do "
+                                       "mouse o aumenta ou diminui."),
+                        box);
+    m_hint->setObjectName(QStringLiteral("prepare_hint"));
+    m_hint->setWordWrap(true);
+    m_hint->setVisible(false);
+    auto *layout = new QVBoxLayout(box);
+    layout->addWidget(m_source, 1);
+    layout->addWidget(m_hint);
+    return box;
+}
+
+QWidget *PrepareWindow::buildDeviceColumn()
+{
+    auto *column = new QWidget(this);
+    auto *box = new QGroupBox(QStringLiteral("No display, em tamanho real"), column);
+    m_device = screenLabel(QStringLiteral("prepare_device_view"), box);
+    m_device->setFixedSize(protocol::kImageWidth + 2 * kBlackBorder,
+                           protocol::kImageHeight + 2 * kBlackBorder);
+    m_figures = new QLabel(box);
+    m_figures->setObjectName(QStringLiteral("prepare_figures"));
+    m_figures->setWordWrap(true);
+    m_figures->setFixedWidth(m_device->width());
+    // Room for the longest figures, so the screen above never shrinks.
+    m_figures->setMinimumHeight(4 * m_figures->fontMetrics().lineSpacing());
+    m_figures->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_figures->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto *screen = new QVBoxLayout(box);
+    screen->addWidget(m_device);
+    screen->addWidget(m_figures);
+
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(box);
+    layout->addWidget(buildOptions());
+    layout->addStretch(1);
+    return column;
+}
+
+QWidget *PrepareWindow::buildZoomed()
+{
+    auto *box = new QGroupBox(QStringLiteral("No display, ampliado"), this);
+    auto *zoomRow = new QHBoxLayout;
+    m_zoom = new QButtonGroup(box);
+    for (const int factor : {2, 4}) {
+        auto *button = new QRadioButton(QStringLiteral("%1x").arg(factor), box);
+        button->setObjectName(QStringLiteral("prepare_zoom_%1x").arg(factor));
+        m_zoom->addButton(button, factor);
+        zoomRow->addWidget(button);
+    }
+    m_zoom->button(2)->setChecked(true);
+    zoomRow->addStretch(1);
+    connect(m_zoom, &QButtonGroup::idClicked, this, &PrepareWindow::showZoom);
+
+    m_zoomed = screenLabel(QStringLiteral("prepare_zoomed_view"), box);
+    auto *scroll = m_zoomArea = new QScrollArea(box);
+    scroll->setObjectName(QStringLiteral("prepare_zoomed_area"));
+    scroll->setWidget(m_zoomed);
+    scroll->setAlignment(Qt::AlignCenter);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: #000000; }"));
+    // 2x whole when the screen has room; a small screen scrolls it.
+    scroll->setMinimumHeight(protocol::kImageHeight + 2 * kBlackBorder);
+
+    auto *layout = new QVBoxLayout(box);
+    layout->addLayout(zoomRow);
+    layout->addWidget(scroll, 1);
+    return box;
+}
+
+QWidget *PrepareWindow::buildOptions()
+{
+    auto *box = new QGroupBox(QStringLiteral("Ajuste ao display"), this);
+    auto *fits = new QHBoxLayout;
+    m_fit = new QButtonGroup(box);
+    const struct {
+        const char *label;
+        const char *key;
+        FitMode mode;
+        const char *tip;
+    } choices[] = {
+        {"Preencher", "prepare_fit_cover", FitMode::Cover,
+         "Preenche o display; o que sai do quadro é cortado."},
+        {"Ajustar", "prepare_fit_contain", FitMode::Contain,
+         "A imagem inteira, com bordas da cor de fundo."},
+        {"Esticar", "prepare_fit_stretch", FitMode::Stretch,
+         "A imagem inteira no display todo, deformada."},
+    };
+    for (const auto &fit : choices) {
+        auto *button = new QRadioButton(QString::fromUtf8(fit.label), box);
+        button->setObjectName(QString::fromLatin1(fit.key));
+        button->setToolTip(QString::fromUtf8(fit.tip));
+        m_fit->addButton(button, int(fit.mode));
+        fits->addWidget(button);
+    }
+    fits->addStretch(1);
+    connect(m_fit, &QButtonGroup::idClicked, this, &PrepareWindow::chooseFit);
+
+    auto *colour = new QHBoxLayout;
+    colour->addWidget(new QLabel(QStringLiteral("Cor de fundo:"), box));
+    m_background = new QPushButton(box);
+    m_background->setObjectName(QStringLiteral("prepare_background"));
+    m_background->setToolTip(QStringLiteral("Nas bordas de \"Ajustar\" e sob as partes "
+                                            "transparentes da imagem."));
+    connect(m_background, &QPushButton::clicked, this, &PrepareWindow::chooseBackground);
+    colour->addWidget(m_background);
+    colour->addSpacing(16);
+    colour->addStretch(1);
+
+    m_dither = new QCheckBox(QStringLiteral("Pontilhado"), box);
+    m_dither->setObjectName(QStringLiteral("prepare_dither"));
+    m_dither->setToolTip(QStringLiteral("Mistura pontos de cores vizinhas para imitar as que "
+                                        "faltam; desligue para logotipos de cores chapadas."));
+    m_dither->setChecked(true);
+    connect(m_dither, &QCheckBox::toggled, this, [this](bool on) {
+        PrepareSettings settings = m_preparation->settings();
+        settings.dither = on;
+        m_preparation->setSettings(settings);
+    });
+
+    colour->insertWidget(colour->count() - 1, m_dither);
+    auto *layout = new QVBoxLayout(box);
+    layout->addLayout(fits);
+    layout->addLayout(colour);
+    return box;
+}
+
+void PrepareWindow::openFile(const QString &path)
+{
+    m_file->setText(QDir::toNativeSeparators(path));
+    m_status->clear();
+    m_preparation->open(path);
+}
+
+QImage PrepareWindow::deviceView() const
+{
+    return m_preparation->view().deviceView;
+}
+
+void PrepareWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!localFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void PrepareWindow::dropEvent(QDropEvent *event)
+{
+    const QString path = localFile(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    openFile(path);
+}
+
+void PrepareWindow::chooseFile()
+{
+    const QString folder = m_preparation->path().isEmpty()
+                               ? QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)
+                               : QFileInfo(m_preparation->path()).absolutePath();
+    const QString path = m_dialogs.openFileName(this, folder);
+    if (!path.isEmpty())
+        openFile(path);
+}
+
+void PrepareWindow::chooseFit(int id)
+{
+    PrepareSettings settings = m_preparation->settings();
+    settings.mode = FitMode(id);
+    const QSizeF size = m_preparation->source().size;
+    if (settings.mode == FitMode::Cover && !settings.frame && !size.isEmpty()) {
+        // The largest frame of the display's proportions, in the middle.
+        const QSizeF frame =
+            QSizeF(protocol::kImageWidth, protocol::kImageHeight).scaled(size, Qt::KeepAspectRatio);
+        settings.frame = QRectF(
+            QPointF((size.width() - frame.width()) / 2, (size.height() - frame.height()) / 2),
+            frame);
+    }
+    m_preparation->setSettings(settings);
+    showSource();
+}
+
+void PrepareWindow::chooseBackground()
+{
+    const auto colour = m_dialogs.colour(this, m_preparation->settings().background);
+    if (!colour)
+        return;
+    PrepareSettings settings = m_preparation->settings();
+    settings.background = *colour;
+    m_preparation->setSettings(settings);
+    showBackground();
+}
+
+void PrepareWindow::showBackground()
+{
+    const QColor colour = m_preparation->settings().background;
+    QPixmap swatch(32, 16);
+    swatch.fill(colour);
+    m_background->setIcon(QIcon(swatch));
+    m_background->setText(colour.name(QColor::HexRgb).toUpper());
+}
+
+void PrepareWindow::save()
+{
+    if (!m_preparation->settled())
+        return;
+    const QString source = m_preparation->path();
+    const QString suggested = suggestedSavePath(
+        source, QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+    const QString target = m_dialogs.saveFileName(this, suggested);
+    if (target.isEmpty())
+        return;
+    const QString error =
+        savePreparedPng(target, source, indexedPng(m_preparation->view().image), m_fileCalls);
+    if (!error.isEmpty()) {
+        m_status->setText(error);
+        m_dialogs.message(this, error);
+        return;
+    }
+    m_status->setText(QStringLiteral("Salvo em %1.").arg(QDir::toNativeSeparators(target)));
+    emit saved(target);
+}
+
+void PrepareWindow::showSource()
+{
+    const SourcePreview &source = m_preparation->source();
+    m_source->setPicture(source.picture, source.size);
+    const PrepareSettings &settings = m_preparation->settings();
+    const bool cover = settings.mode == FitMode::Cover;
+    if (cover && settings.frame)
+        m_source->setFrame(settings.frame, true);
+    else if (settings.mode == FitMode::Auto || source.size.isEmpty())
+        m_source->setFrame(std::nullopt, false);
+    else
+        m_source->setFrame(QRectF(QPointF(0, 0), source.size), false);
+    m_hint->setVisible(cover);
+    if (!source.error.isEmpty())
+        m_status->setText(source.error);
+}
+
+void PrepareWindow::showView()
+{
+    const PreparedView &view = m_preparation->view();
+    const PrepareSettings &settings = m_preparation->settings();
+    if (QAbstractButton *fit = m_fit->button(int(settings.mode)))
+        fit->setChecked(true);
+    // The frame may have come with the first result.
+    if (m_source->frame() != settings.frame || settings.mode != FitMode::Cover)
+        showSource();
+    if (view.deviceView.isNull()) {
+        m_device->clear();
+        m_zoomed->clear();
+        m_zoomed->resize(0, 0);
+    } else {
+        m_device->setPixmap(QPixmap::fromImage(view.deviceView));
+        showZoom();
+    }
+    if (!view.error.isEmpty()) {
+        m_figures->clear();
+        m_status->setText(view.error);
+    } else if (view.refined) {
+        const QSizeF size = m_preparation->source().size;
+        m_figures->setText(
+            QStringLiteral("%1 cores%2; CIEDE2000 médio em relação à imagem ajustada: %3 por "
+                           "pixel, %4 com desfoque. %5")
+                .arg(view.image.palette.size())
+                .arg(view.passedThrough ? QStringLiteral(", pixels inalterados") : QString())
+                .arg(twoDecimals(view.difference.perPixel), twoDecimals(view.difference.blurred),
+                     describeKept(view.plan, size.isEmpty() ? view.plan.window.size() : size)));
+    } else if (!view.deviceView.isNull()) {
+        m_figures->setText(QStringLiteral("Vista rápida; a imagem final vem a seguir."));
+    }
+    m_save->setEnabled(m_preparation->settled());
+}
+
+void PrepareWindow::showZoom()
+{
+    const QImage &view = m_preparation->view().deviceView;
+    if (view.isNull())
+        return;
+    const int factor = std::max(1, m_zoom->checkedId());
+    // Nearest neighbour: each device pixel a square of factor x factor.
+    const QImage big =
+        view.scaled(view.size() * factor, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    m_zoomed->setPixmap(QPixmap::fromImage(big));
+    m_zoomed->resize(big.size() + QSize(2 * kBlackBorder, 2 * kBlackBorder));
+    // Where the area is smaller than the picture, its middle shows first.
+    m_zoomArea->ensureVisible(m_zoomed->width() / 2, m_zoomed->height() / 2,
+                              m_zoomArea->viewport()->width() / 2,
+                              m_zoomArea->viewport()->height() / 2);
+}
+
+void PrepareWindow::showBusy(bool busy)
+{
+    m_busy->setVisible(busy);
+    if (busy)
+        m_status->setText(QStringLiteral("Preparando…"));
+    else if (m_status->text() == QStringLiteral("Preparando…"))
+        m_status->clear();
+    m_save->setEnabled(m_preparation->settled());
+}

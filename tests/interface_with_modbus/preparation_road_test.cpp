@@ -1,0 +1,140 @@
+// The road of any picture, in real windows on an X server: "..." -> a photo
+// -> "Preparar…" -> the program preparar-imagem, driven by the keyboard
+// ("Salvar", then the save dialog's suggested name) -> "Abrir" -> "Carregar
+// Imagem" -> "Enviar Imagem" to the display emulator, whose screen then shows
+// what the saved file shows. Run by under_xvfb.sh.
+#include "application.h"
+#include "controls.h"
+#include "emulator_process.h"
+#include "image_facts.h"
+#include "preparation_launcher.h"
+#include "screen_render.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QImage>
+#include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+QImage photo(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const double u = double(x) / width, v = double(y) / height;
+            image.setPixel(x, y,
+                           qRgb(int(255 * u), int(200 * v) + 20,
+                                int(128 + 120 * std::sin(12 * u * v + 3 * u))));
+        }
+    return image;
+}
+
+TEST(PreparationRoad, APhotoReachesTheDeviceAsThePreparationWindowSavedIt)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"))
+        << "run under tools' Xvfb wrapper";
+    QTemporaryDir dir;
+    const QString picture = dir.filePath(QStringLiteral("foto do celular.jpg"));
+    ASSERT_TRUE(photo(2000, 1500).save(picture, "JPEG", 90));
+    const QString saved = dir.filePath(QStringLiteral("foto_do_celular-342x134.png"));
+
+    EmulatorProcess emulator(DISPLAY_EMULATOR_PATH);
+    const std::string port = emulator.waitForPort(20s);
+    ASSERT_FALSE(port.empty()) << emulator.log();
+
+    Application app{{}};
+    app.window().setPreparer([](const QString &path, QWidget *over) {
+        return runPreparation(QStringLiteral(PREPARAR_IMAGEM_PATH), path, over);
+    });
+    app.window().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app.window()));
+    const auto find = [&app](Control key) {
+        return app.window().findChild<QWidget *>(QString::fromUtf8(keyOf(key)));
+    };
+    auto *ports = qobject_cast<QComboBox *>(find(Control::PortSelector));
+    ports->lineEdit()->setText(QString::fromStdString(port));
+    QTest::mouseClick(qobject_cast<QPushButton *>(find(Control::Connect)), Qt::LeftButton);
+
+    // The operator in the file dialog: highlights the photo, presses
+    // "Preparar…", and once the dialog is back presses "Abrir".
+    QStringList highlighted;
+    QStringList messages;
+    bool prepared = false;
+    QProcess operatorKeys;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            messages.append(box->text());
+            box->accept();
+            return;
+        }
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        if (!dialog || !dialog->isEnabled())
+            return;
+        if (prepared) {
+            highlighted = dialog->selectedFiles();
+            static_cast<QDialog *>(dialog)->accept();
+            return;
+        }
+        auto *files = dialog->findChild<QFileSystemModel *>();
+        auto *list = dialog->findChild<QListView *>(QStringLiteral("listView"));
+        dialog->setDirectory(dir.path());
+        if (!files || !list || !files->index(picture).isValid())
+            return; // the folder is still being read
+        list->setCurrentIndex(files->index(picture));
+        auto *prepare = dialog->findChild<QPushButton *>(QStringLiteral("file_preview_prepare"));
+        ASSERT_TRUE(prepare && prepare->isVisible());
+        prepared = true;
+        operatorKeys.setProcessChannelMode(QProcess::ForwardedChannels);
+        operatorKeys.start(QStringLiteral("sh"),
+                           {QStringLiteral(SAVE_PREPARED_SH), QStringLiteral(X_KEYS_PY)});
+        prepare->click(); // returns once preparar-imagem has ended
+    });
+    watch.start(50);
+    QTest::mouseClick(qobject_cast<QPushButton *>(find(Control::ChooseFile)), Qt::LeftButton);
+    watch.stop();
+    operatorKeys.waitForFinished(5000);
+    EXPECT_EQ(operatorKeys.exitCode(), 0);
+    ASSERT_TRUE(prepared);
+    EXPECT_EQ(highlighted, QStringList{saved});
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(qobject_cast<QLineEdit *>(find(Control::FileField))->text(), saved);
+
+    const ImageFacts facts = readImageFacts(saved.toStdString());
+    ASSERT_EQ(facts.kind, ImageFacts::Kind::Accepted);
+    EXPECT_FALSE(facts.changedOnDevice());
+    QTest::mouseClick(qobject_cast<QPushButton *>(find(Control::LoadImage)), Qt::LeftButton);
+    ASSERT_TRUE(emulator.waitForLog("command image-mode=", 10s)) << emulator.log();
+    EXPECT_EQ(app.program().imgc(), facts.transfer);
+    QTest::mouseClick(qobject_cast<QPushButton *>(find(Control::SendImage)), Qt::LeftButton);
+    ASSERT_TRUE(emulator.waitForLog("image complete 46852 bytes", 10s)) << emulator.log();
+
+    const QImage expected =
+        renderScreen(facts.transfer, "", "").convertToFormat(QImage::Format_RGB32);
+    QImage shown;
+    for (int tries = 0; tries < 200 && shown != expected; ++tries) {
+        QTest::qWait(50);
+        shown = QImage(QString::fromStdString(emulator.snapshotPath()))
+                    .convertToFormat(QImage::Format_RGB32);
+    }
+    EXPECT_EQ(shown, expected);
+}
+
+} // namespace

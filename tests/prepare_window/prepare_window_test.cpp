@@ -1,0 +1,428 @@
+#include "image_facts.h"
+#include "preparation.h"
+#include "prepare_dialogs.h"
+#include "prepare_window.h"
+#include "render.h"
+#include "source_view.h"
+#include "temp_dir.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QImageWriter>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QWheelEvent>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cmath>
+#include <filesystem>
+
+namespace {
+
+// Answers the window's dialogs as a test says, and writes down what it was asked.
+class FakeDialogs : public PrepareDialogs {
+public:
+    QString saveFileName(QWidget *, const QString &offered) override
+    {
+        suggested = offered;
+        return saveAs;
+    }
+    QString openFileName(QWidget *, const QString &) override { return openThis; }
+    std::optional<QColor> colour(QWidget *, QColor) override { return pick; }
+    void message(QWidget *, const QString &text) override { messages.append(text); }
+
+    QString saveAs;
+    QString openThis;
+    std::optional<QColor> pick;
+    QString suggested;
+    QStringList messages;
+};
+
+// A photograph-like picture: smooth gradients and a few sharp shapes, so
+// that every part of it looks different and a moved frame shows.
+QImage photo(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const double u = double(x) / width, v = double(y) / height;
+            int r = int(255 * u), g = int(255 * v), b = int(128 + 127 * std::sin(9 * u + 5 * v));
+            if ((x / 97 + y / 61) % 5 == 0)
+                r = 255 - r, b = 40;
+            image.setPixel(x, y, qRgb(r, g, b));
+        }
+    return image;
+}
+
+std::string writeImage(const std::string &path, const QImage &image, const char *format)
+{
+    QImageWriter writer(QString::fromStdString(path), format);
+    if (format == QByteArrayLiteral("jpeg"))
+        writer.setQuality(92);
+    EXPECT_TRUE(writer.write(image)) << path << ": " << writer.errorString().toStdString();
+    return path;
+}
+
+template <class T> T *key(QWidget &window, const char *name)
+{
+    T *found = window.findChild<T *>(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+// Lets the thread pool and the decoding child work until the refined view of
+// the settings in force is shown.
+::testing::AssertionResult settles(PrepareWindow &window, int seconds = 60)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < seconds * 1000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (window.preparation().settled() && !window.preparation().busy())
+            return ::testing::AssertionSuccess();
+        if (!window.preparation().view().error.isEmpty())
+            return ::testing::AssertionFailure() << window.preparation().view().error.toStdString();
+    }
+    return ::testing::AssertionFailure() << "no refined view after " << seconds << " s";
+}
+
+void drag(QWidget *widget, QPointF from, QPointF to)
+{
+    const auto send = [widget](QEvent::Type type, QPointF at, Qt::MouseButton button,
+                               Qt::MouseButtons held) {
+        QMouseEvent event(type, at, widget->mapToGlobal(at), button, held, Qt::NoModifier);
+        QApplication::sendEvent(widget, &event);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    for (int step = 1; step <= 4; ++step)
+        send(QEvent::MouseMove, from + (to - from) * step / 4, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+}
+
+QImage deviceViewOfFile(const std::string &path)
+{
+    const ImageFacts facts = readImageFacts(path);
+    const std::vector<std::uint32_t> view = renderDeviceView(facts.transfer);
+    if (view.empty())
+        return {};
+    QImage image(342, 134, QImage::Format_RGB32);
+    std::memcpy(image.bits(), view.data(), view.size() * 4);
+    return image;
+}
+
+class PrepareWindowFlow : public ::testing::TestWithParam<const char *> {
+protected:
+    void SetUp() override
+    {
+        window.resize(1000, 800);
+        window.show();
+    }
+
+    std::string source(const QImage &image = photo(1600, 1000))
+    {
+        const std::string format = GetParam();
+        return writeImage(dir.file("foto." + std::string(format == "jpeg" ? "jpg" : format)), image,
+                          format.c_str());
+    }
+
+    TempDir dir{"prepare_window"};
+    FakeDialogs dialogs;
+    PrepareWindow window{dialogs};
+};
+
+TEST_P(PrepareWindowFlow, CoverDragSaveGivesTheFileTheWindowShowed)
+{
+    const std::string path = source();
+    window.openFile(QString::fromStdString(path));
+    ASSERT_TRUE(settles(window));
+    auto *save = key<QPushButton>(window, "prepare_save");
+    EXPECT_TRUE(save->isEnabled());
+
+    key<QAbstractButton>(window, "prepare_fit_cover")->click();
+    ASSERT_TRUE(settles(window));
+    const PrepareSettings before = window.preparation().settings();
+    ASSERT_EQ(before.mode, FitMode::Cover);
+    ASSERT_TRUE(before.frame);
+    // Cover keeps the display's proportions: a frame across the whole width.
+    EXPECT_NEAR(before.frame->width(), 1600, 1);
+    EXPECT_NEAR(before.frame->width() / before.frame->height(), 342.0 / 134, 0.01);
+    const QImage shownBefore = window.deviceView();
+    const QImage zoomedBefore = key<QLabel>(window, "prepare_zoomed_view")->pixmap().toImage();
+
+    // Down by an eighth of the picture's shown height: 125 of its pixels,
+    // short of the bottom edge, where the frame would stop.
+    auto *view = key<SourceView>(window, "prepare_source");
+    const QRectF area = view->pictureArea();
+    const QPointF grab = area.center();
+    drag(view, grab, grab + QPointF(0, area.height() / 8));
+    const PrepareSettings after = window.preparation().settings();
+    ASSERT_TRUE(after.frame);
+    EXPECT_NEAR(after.frame->y() - before.frame->y(), 125, 2);
+    EXPECT_EQ(after.frame->size(), before.frame->size());
+    ASSERT_TRUE(settles(window));
+    // The crop of what prepare made is the frame dragged to.
+    EXPECT_NEAR(window.preparation().view().plan.window.y(), after.frame->y(), 1);
+    const QImage shown = window.deviceView();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_NE(shown, shownBefore);
+    // The enlarged view is the same picture, each pixel a 2 x 2 square.
+    const QImage zoomed = key<QLabel>(window, "prepare_zoomed_view")->pixmap().toImage();
+    EXPECT_NE(zoomed, zoomedBefore);
+    EXPECT_EQ(zoomed.size(), QSize(684, 268));
+    EXPECT_EQ(zoomed.convertToFormat(QImage::Format_RGB32),
+              shown.scaled(684, 268, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+
+    const std::string saved = dir.file("tela.png");
+    dialogs.saveAs = QString::fromStdString(saved);
+    QStringList savedSignals;
+    QObject::connect(&window, &PrepareWindow::saved, &window,
+                     [&](const QString &file) { savedSignals.append(file); });
+    save->click();
+    EXPECT_TRUE(dialogs.messages.isEmpty())
+        << dialogs.messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(dialogs.suggested, QString::fromStdString(dir.file("foto-342x134.png")));
+    EXPECT_EQ(savedSignals, QStringList{dialogs.saveAs});
+
+    // "Carregar Imagem" takes it, and the device shows what the window showed.
+    const ImageFacts facts = readImageFacts(saved);
+    ASSERT_EQ(facts.kind, ImageFacts::Kind::Accepted);
+    EXPECT_EQ(facts.width, 342u);
+    EXPECT_EQ(facts.height, 134u);
+    EXPECT_FALSE(facts.changedOnDevice());
+    EXPECT_EQ(deviceViewOfFile(saved), shown.convertToFormat(QImage::Format_RGB32));
+}
+
+TEST_P(PrepareWindowFlow, EachFitShowsTheWholePictureOrTheFrame)
+{
+    const std::string path = source(photo(600, 600));
+    window.openFile(QString::fromStdString(path));
+    ASSERT_TRUE(settles(window));
+    // A square picture: contain leaves borders of the background, stretch none.
+    dialogs.pick = QColor(0, 0, 255);
+    key<QPushButton>(window, "prepare_background")->click();
+    key<QAbstractButton>(window, "prepare_fit_contain")->click();
+    ASSERT_TRUE(settles(window));
+    QImage shown = window.deviceView();
+    EXPECT_EQ(shown.pixel(2, 67), qRgb(0, 0, 255));
+    EXPECT_EQ(shown.pixel(339, 67), qRgb(0, 0, 255));
+    EXPECT_EQ(key<QPushButton>(window, "prepare_background")->text(), QStringLiteral("#0000FF"));
+
+    key<QAbstractButton>(window, "prepare_fit_stretch")->click();
+    ASSERT_TRUE(settles(window));
+    shown = window.deviceView();
+    EXPECT_NE(shown.pixel(2, 67), qRgb(0, 0, 255));
+
+    key<QAbstractButton>(window, "prepare_fit_cover")->click();
+    ASSERT_TRUE(settles(window));
+    EXPECT_EQ(window.preparation().view().plan.mode, FitMode::Cover);
+    EXPECT_NEAR(window.preparation().view().plan.window.height(), 600 * 134.0 / 342, 1);
+
+    // The figures prepare prints, in the window's words.
+    const QString figures = key<QLabel>(window, "prepare_figures")->text();
+    EXPECT_TRUE(figures.contains(QStringLiteral("cores"))) << figures.toStdString();
+    EXPECT_TRUE(figures.contains(QStringLiteral("CIEDE2000 médio"))) << figures.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(, PrepareWindowFlow, ::testing::Values("jpeg", "png"));
+
+// A logo drawn as SVG: shown whole (the picture's own choice for a graphic),
+// its flat colours kept, and saved as a file "Carregar Imagem" takes.
+TEST(PrepareWindow, AnSvgLogoIsShownWholeAndSaved)
+{
+    TempDir dir{"prepare_window"};
+    const std::string path = dir.file("logo.svg");
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="400">
+  <rect width="400" height="400" fill="#ffffff"/>
+  <circle cx="200" cy="200" r="150" fill="#d81b60"/>
+  <rect x="120" y="170" width="160" height="60" fill="#1e88e5"/>
+</svg>)");
+    file.close();
+    FakeDialogs dialogs;
+    PrepareWindow window{dialogs};
+    window.openFile(QString::fromStdString(path));
+    ASSERT_TRUE(settles(window));
+    EXPECT_EQ(window.preparation().settings().mode, FitMode::Contain);
+    EXPECT_EQ(window.preparation().source().size, QSizeF(400, 400));
+    const QImage shown = window.deviceView();
+    // Borders of the black background, the logo's colours in the middle.
+    EXPECT_EQ(shown.pixel(5, 67), qRgb(0, 0, 0));
+    EXPECT_EQ(shown.pixel(171, 67), qRgb(0x1e, 0x88, 0xe5));
+    EXPECT_EQ(shown.pixel(171, 30), qRgb(0xd8, 0x1b, 0x60));
+
+    dialogs.saveAs = QString::fromStdString(dir.file("logo-342x134.png"));
+    key<QPushButton>(window, "prepare_save")->click();
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+    const ImageFacts facts = readImageFacts(dir.file("logo-342x134.png"));
+    ASSERT_EQ(facts.kind, ImageFacts::Kind::Accepted);
+    EXPECT_EQ(deviceViewOfFile(dir.file("logo-342x134.png")),
+              shown.convertToFormat(QImage::Format_RGB32));
+}
+
+// Transparent parts lie on the background colour: in the source view and
+// in quick views too, which are fitted from the source view's picture.
+TEST(PrepareWindow, ANewBackgroundShowsUnderTransparencyEverywhere)
+{
+    TempDir dir{"prepare_window"};
+    QImage picture(800, 400, QImage::Format_ARGB32);
+    picture.fill(Qt::transparent);
+    for (int y = 0; y < 400; ++y)
+        for (int x = 400; x < 800; ++x)
+            picture.setPixel(x, y, qRgb(0, 0, 255));
+    const std::string path = writeImage(dir.file("meio.png"), picture, "png");
+    FakeDialogs dialogs;
+    PrepareWindow window{dialogs};
+    window.openFile(QString::fromStdString(path));
+    ASSERT_TRUE(settles(window));
+    EXPECT_EQ(window.preparation().source().picture.pixel(100, 500), qRgb(0, 0, 0));
+
+    dialogs.pick = QColor(255, 0, 0);
+    key<QPushButton>(window, "prepare_background")->click();
+    ASSERT_TRUE(settles(window));
+    EXPECT_EQ(window.preparation().source().picture.pixel(100, 500), qRgb(255, 0, 0));
+    EXPECT_EQ(window.deviceView().pixel(40, 67), qRgb(255, 0, 0));
+    EXPECT_EQ(window.deviceView().pixel(300, 67), qRgb(0, 0, 255));
+    // A quick view of a moved frame now has the new colour at once.
+    PrepareSettings settings = window.preparation().settings();
+    settings.mode = FitMode::Stretch;
+    const PreparedView quick = quickView(window.preparation().source(), settings,
+                                         window.preparation().view().image.palette);
+    EXPECT_EQ(quick.deviceView.pixel(40, 67), qRgb(255, 0, 0));
+}
+
+TEST(PrepareWindow, AChangeShowsAQuickViewBeforeTheRefinedOne)
+{
+    TempDir dir{"prepare_window"};
+    const std::string path = writeImage(dir.file("foto.jpg"), photo(1600, 1000), "jpeg");
+    FakeDialogs dialogs;
+    PrepareWindow window{dialogs};
+    window.openFile(QString::fromStdString(path));
+    ASSERT_TRUE(settles(window));
+    int quick = 0, refined = 0;
+    QObject::connect(&window.preparation(), &Preparation::viewChanged, &window,
+                     [&] { (window.preparation().view().refined ? refined : quick) += 1; });
+    key<QCheckBox>(window, "prepare_dither")->click();
+    // Not to be saved until the refined view of the new settings is there.
+    EXPECT_FALSE(key<QPushButton>(window, "prepare_save")->isEnabled());
+    EXPECT_TRUE(window.preparation().busy());
+    ASSERT_TRUE(settles(window));
+    EXPECT_EQ(quick, 1);
+    EXPECT_EQ(refined, 1);
+    EXPECT_FALSE(window.preparation().settings().dither);
+}
+
+TEST(PrepareWindow, ResultsOfSettingsChangedSinceAreDropped)
+{
+    TempDir dir{"prepare_window"};
+    const std::string path = writeImage(dir.file("foto.png"), photo(800, 500), "png");
+    FakeDialogs dialogs;
+    PrepareWindow window{dialogs};
+    window.openFile(QString::fromStdString(path));
+    ASSERT_TRUE(settles(window));
+    // Three changes in a row, before any result: only the last one counts.
+    for (const char *fit : {"prepare_fit_stretch", "prepare_fit_contain", "prepare_fit_cover"})
+        key<QAbstractButton>(window, fit)->click();
+    std::vector<FitMode> shownModes;
+    QObject::connect(&window.preparation(), &Preparation::viewChanged, &window,
+                     [&] { shownModes.push_back(window.preparation().view().plan.mode); });
+    ASSERT_TRUE(settles(window));
+    ASSERT_FALSE(shownModes.empty());
+    for (const FitMode mode : shownModes)
+        EXPECT_EQ(mode, FitMode::Cover);
+}
+
+TEST(PrepareWindow, AFileThatIsNoPictureIsSaidAndNothingCanBeSaved)
+{
+    TempDir dir{"prepare_window"};
+    const std::string path = dir.file("notas.jpg");
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a picture at all");
+    file.close();
+    FakeDialogs dialogs;
+    PrepareWindow window{dialogs};
+    window.openFile(QString::fromStdString(path));
+    QElapsedTimer timer;
+    timer.start();
+    while (window.preparation().busy() && timer.elapsed() < 30000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(window.preparation().busy());
+    const QString status = key<QLabel>(window, "prepare_status")->text();
+    EXPECT_TRUE(status.startsWith(QString::fromStdString(path) + QStringLiteral(": ")))
+        << status.toStdString();
+    EXPECT_FALSE(key<QPushButton>(window, "prepare_save")->isEnabled());
+}
+
+// Saving where it must not: a message, and nothing written anywhere.
+struct SaveFailure {
+    const char *name;
+    const char *target;  // in the test's folder; "SOURCE" is the picture itself
+    int diskError;       // what the disk answers the first write, 0 for nothing
+    const char *message; // part of what the operator reads
+};
+
+ssize_t failingWrite(int, const void *, std::size_t);
+int g_diskError = 0;
+ssize_t failingWrite(int, const void *, std::size_t)
+{
+    errno = g_diskError;
+    return -1;
+}
+
+class PrepareWindowSave : public ::testing::TestWithParam<SaveFailure> {};
+
+TEST_P(PrepareWindowSave, SaysWhyAndWritesNothing)
+{
+    const SaveFailure &c = GetParam();
+    TempDir dir{"prepare_window"};
+    const std::string path = writeImage(dir.file("foto.png"), photo(800, 500), "png");
+    QFile original(QString::fromStdString(path));
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray before = original.readAll();
+    original.close();
+    FakeDialogs dialogs;
+    PrepareWindow window{dialogs};
+    if (c.diskError != 0) {
+        g_diskError = c.diskError;
+        FileCalls calls = systemFileCalls();
+        calls.write = failingWrite;
+        window.setFileCalls(calls);
+    }
+    window.openFile(QString::fromStdString(path));
+    ASSERT_TRUE(settles(window));
+    const std::string target = std::string(c.target) == "SOURCE" ? path : dir.file(c.target);
+    dialogs.saveAs = QString::fromStdString(target);
+    const auto listing = [&dir] {
+        std::vector<std::string> names;
+        for (const auto &entry : std::filesystem::directory_iterator(dir.path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> filesBefore = listing();
+    key<QPushButton>(window, "prepare_save")->click();
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages.first().contains(QString::fromUtf8(c.message)))
+        << dialogs.messages.first().toStdString();
+    EXPECT_TRUE(dialogs.messages.first().endsWith(QStringLiteral("Nada foi gravado.")));
+    EXPECT_EQ(listing(), filesBefore);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    EXPECT_EQ(original.readAll(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , PrepareWindowSave,
+    ::testing::Values(SaveFailure{"OntoTheSource", "SOURCE", 0, "própria imagem de origem"},
+                      SaveFailure{"FullDisk", "tela.png", ENOSPC, "Não há espaço livre no disco"},
+                      SaveFailure{"ReadOnlyDisk", "tela.png", EROFS, "só de leitura"},
+                      SaveFailure{"AFolder", "", 0, "é uma pasta"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
