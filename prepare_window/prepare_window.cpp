@@ -63,6 +63,10 @@ QString describeKept(const FitPlan &plan, QSizeF size)
 {
     switch (plan.mode) {
     case FitMode::Cover:
+        // The refined view can come before the source's preview has told the size.
+        if (size.isEmpty())
+            return QStringLiteral("Preencher: fica o quadro de %1 x %2 pixels.")
+                .arg(number(plan.window.width()), number(plan.window.height()));
         return QStringLiteral("Preencher: fica o quadro de %1 x %2 pixels da imagem de %3 x %4.")
             .arg(number(plan.window.width()), number(plan.window.height()), number(size.width()),
                  number(size.height()));
@@ -126,7 +130,11 @@ PrepareWindow::PrepareWindow(PrepareDialogs &dialogs, QWidget *parent)
     connect(open, &QPushButton::clicked, this, &PrepareWindow::chooseFile);
     connect(m_save, &QPushButton::clicked, this, &PrepareWindow::save);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
-    connect(m_preparation, &Preparation::sourceChanged, this, &PrepareWindow::showSource);
+    // The figures name the picture's size, which the source's preview brings.
+    connect(m_preparation, &Preparation::sourceChanged, this, [this] {
+        showSource();
+        showView();
+    });
     connect(m_preparation, &Preparation::viewChanged, this, &PrepareWindow::showView);
     connect(m_preparation, &Preparation::busyChanged, this, &PrepareWindow::showBusy);
     connect(m_source, &SourceView::frameMoved, this, [this](const QRectF &frame) {
@@ -408,7 +416,7 @@ void PrepareWindow::showView()
                 .arg(view.image.palette.size())
                 .arg(view.passedThrough ? QStringLiteral(", pixels inalterados") : QString())
                 .arg(twoDecimals(view.difference.perPixel), twoDecimals(view.difference.blurred),
-                     describeKept(view.plan, size.isEmpty() ? view.plan.window.size() : size)));
+                     describeKept(view.plan, size)));
     } else if (!view.deviceView.isNull()) {
         m_figures->setText(QStringLiteral("Vista rápida; a imagem final vem a seguir."));
     }

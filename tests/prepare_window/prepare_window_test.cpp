@@ -231,6 +231,25 @@ TEST_P(PrepareWindowFlow, EachFitShowsTheWholePictureOrTheFrame)
 
 INSTANTIATE_TEST_SUITE_P(, PrepareWindowFlow, ::testing::Values("jpeg", "png"));
 
+// A large photo: its refined view, read at a reduced scale, can come before
+// the preview that tells the picture's size.
+TEST(PrepareWindow, TheFiguresNameTheFrameKeptAndTheWholePicture)
+{
+    TempDir dir{"prepare_window_figures"};
+    FakeDialogs dialogs;
+    PrepareWindow window{dialogs};
+    window.resize(1000, 800);
+    window.show();
+    const std::string path = writeImage(dir.file("paisagem.jpg"), photo(4000, 2000), "jpeg");
+    window.openFile(QString::fromStdString(path));
+    ASSERT_TRUE(settles(window));
+    ASSERT_EQ(window.preparation().view().plan.mode, FitMode::Cover);
+    const QString figures = key<QLabel>(window, "prepare_figures")->text();
+    EXPECT_TRUE(figures.contains(
+        QStringLiteral("fica o quadro de 4000 x 1567 pixels da imagem de 4000 x 2000")))
+        << figures.toStdString();
+}
+
 // A logo drawn as SVG: shown whole (the picture's own choice for a graphic),
 // its flat colours kept, and saved as a file "Carregar Imagem" takes.
 TEST(PrepareWindow, AnSvgLogoIsShownWholeAndSaved)
