@@ -75,6 +75,15 @@ TEST(PreparationRoad, APhotoReachesTheDeviceAsThePreparationWindowSavedIt)
     // "Preparar…", and once the dialog is back presses "Abrir".
     QStringList highlighted;
     QStringList messages;
+    // With ROAD_SCREENSHOTS=FOLDER the dialog is also saved as the operator
+    // sees it, with the photo and then the saved file highlighted
+    // (tools/screenshot-road.sh).
+    const QString shots = qEnvironmentVariable("ROAD_SCREENSHOTS");
+    const auto shoot = [&shots](QWidget *dialog, const char *name) {
+        if (!shots.isEmpty()) {
+            EXPECT_TRUE(dialog->grab().save(shots + QLatin1Char('/') + QLatin1String(name)));
+        }
+    };
     bool prepared = false;
     QProcess operatorKeys;
     QTimer watch;
@@ -90,6 +99,7 @@ TEST(PreparationRoad, APhotoReachesTheDeviceAsThePreparationWindowSavedIt)
             return;
         if (prepared) {
             highlighted = dialog->selectedFiles();
+            shoot(dialog, "file-dialog-saved.png");
             static_cast<QDialog *>(dialog)->accept();
             return;
         }
@@ -101,6 +111,7 @@ TEST(PreparationRoad, APhotoReachesTheDeviceAsThePreparationWindowSavedIt)
         list->setCurrentIndex(files->index(picture));
         auto *prepare = dialog->findChild<QPushButton *>(QStringLiteral("file_preview_prepare"));
         ASSERT_TRUE(prepare && prepare->isVisible());
+        shoot(dialog, "file-dialog-photo.png");
         prepared = true;
         operatorKeys.setProcessChannelMode(QProcess::ForwardedChannels);
         operatorKeys.start(QStringLiteral("sh"),
