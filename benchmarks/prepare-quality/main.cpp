@@ -163,9 +163,8 @@ int lines()
     const struct {
         const char *name;
         Resample resample;
-    } methods[] = {{"srgb", Resample::Stored},
-                   {"linear", Resample::Linear},
-                   {"mitchell", Resample::Mitchell}};
+    } methods[] = {
+        {"srgb", Resample::Stored}, {"linear", Resample::Linear}, {"mitchell", Resample::Mitchell}};
     std::printf("width phase  srgb  linear (share)  mitchell (share)\n");
     for (int width = 1; width <= 3; ++width)
         for (int phase = 0; phase < 3; ++phase) {
@@ -177,8 +176,9 @@ int lines()
                     source.setPixel(x, y, qRgb(0, 0, 0));
             int contrast[3];
             for (int m = 0; m < 3; ++m) {
-                const RgbImage out = fitWindow(source, QRectF(source.rect()), QRect(QPoint(0, 0), frame),
-                                               frame, Qt::white, methods[m].resample);
+                const RgbImage out =
+                    fitWindow(source, QRectF(source.rect()), QRect(QPoint(0, 0), frame), frame,
+                              Qt::white, methods[m].resample);
                 int darkest = 255;
                 for (int x = 90; x < 115; ++x)
                     darkest = std::min<int>(darkest, out.at(x, 67)[1]);
@@ -202,8 +202,9 @@ int traits(const QStringList &args)
         return 1;
     }
     const PictureTraits t = pictureTraits(source.image);
-    std::printf("%d %.3f %.3f %d %d %d %d\n", int(t.transparentBorder), t.dominantShare, t.flatShare,
-                int(t.twoTone), int(t.graphic()), source.fullSize.width(), source.fullSize.height());
+    std::printf("%d %.3f %.3f %d %d %d %d\n", int(t.transparentBorder), t.dominantShare,
+                t.flatShare, int(t.twoTone), int(t.graphic()), source.fullSize.width(),
+                source.fullSize.height());
     return 0;
 }
 
@@ -230,7 +231,8 @@ int compare(const QStringList &args)
 int rings(const QStringList &args)
 {
     const QImage reference(args[0]);
-    if (reference.isNull() || reference.size() != QSize(protocol::kImageWidth, protocol::kImageHeight))
+    if (reference.isNull() ||
+        reference.size() != QSize(protocol::kImageWidth, protocol::kImageHeight))
         return 1;
     RgbImage shown;
     if (!deviceViewOf(qPrintable(args[1]), &shown))
@@ -259,7 +261,8 @@ int make(const QStringList &args)
                 const double sun = r2 < 12 * 12 ? 1.0 : 0.0;
                 const auto mix = [&](double top, double bottom, double lit) {
                     const double base = top + (bottom - top) * t;
-                    return int(std::lround(std::clamp(base + (lit - base) * std::max(glow * 0.85, sun), 0.0, 255.0)));
+                    return int(std::lround(
+                        std::clamp(base + (lit - base) * std::max(glow * 0.85, sun), 0.0, 255.0)));
                 };
                 sky.setPixel(x, y, qRgb(mix(40, 235, 255), mix(60, 150, 250), mix(120, 110, 225)));
             }
