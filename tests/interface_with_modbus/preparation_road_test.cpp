@@ -1,4 +1,5 @@
-// The road of any picture, in real windows on an X server: "..." -> a photo
+// The road of any picture, in real windows on an X server: "..." -> a photo,
+// an SVG logo or a PNG of too many colours
 // -> "Preparar…" -> the program preparar-imagem, driven by the keyboard
 // ("Salvar", then the save dialog's suggested name) -> "Abrir" -> "Carregar
 // Imagem" -> "Enviar Imagem" to the display emulator, whose screen then shows
@@ -12,6 +13,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -27,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string_view>
 
 namespace {
 
@@ -45,14 +48,35 @@ QImage photo(int width, int height)
     return image;
 }
 
-TEST(PreparationRoad, APhotoReachesTheDeviceAsThePreparationWindowSavedIt)
+bool writeLogo(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) &&
+           file.write("<svg xmlns='http://www.w3.org/2000/svg' width='800' height='800'>"
+                      "<rect width='800' height='800' fill='#f4f0e0'/>"
+                      "<circle cx='400' cy='330' r='250' fill='#c03020'/>"
+                      "<path d='M250 330 L400 130 L550 330 Z' fill='#203080'/></svg>") > 0;
+}
+
+// The pictures an operator brings: a phone photo, an SVG logo, and a PNG of
+// the right size whose colours the device would merge.
+struct Road {
+    const char *name;
+    const char *file;
+    bool (*write)(const QString &path);
+    const char *saved;
+};
+
+class PreparationRoad : public ::testing::TestWithParam<Road> {};
+
+TEST_P(PreparationRoad, ThePictureReachesTheDeviceAsThePreparationWindowSavedIt)
 {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"))
         << "run under tools' Xvfb wrapper";
     QTemporaryDir dir;
-    const QString picture = dir.filePath(QStringLiteral("foto do celular.jpg"));
-    ASSERT_TRUE(photo(2000, 1500).save(picture, "JPEG", 90));
-    const QString saved = dir.filePath(QStringLiteral("foto_do_celular-342x134.png"));
+    const QString picture = dir.filePath(QString::fromUtf8(GetParam().file));
+    ASSERT_TRUE(GetParam().write(picture));
+    const QString saved = dir.filePath(QString::fromUtf8(GetParam().saved));
 
     EmulatorProcess emulator(DISPLAY_EMULATOR_PATH);
     const std::string port = emulator.waitForPort(20s);
@@ -99,7 +123,8 @@ TEST(PreparationRoad, APhotoReachesTheDeviceAsThePreparationWindowSavedIt)
             return;
         if (prepared) {
             highlighted = dialog->selectedFiles();
-            shoot(dialog, "file-dialog-saved.png");
+            if (std::string_view(GetParam().name) == "photo")
+                shoot(dialog, "file-dialog-saved.png");
             static_cast<QDialog *>(dialog)->accept();
             return;
         }
@@ -111,7 +136,8 @@ TEST(PreparationRoad, APhotoReachesTheDeviceAsThePreparationWindowSavedIt)
         list->setCurrentIndex(files->index(picture));
         auto *prepare = dialog->findChild<QPushButton *>(QStringLiteral("file_preview_prepare"));
         ASSERT_TRUE(prepare && prepare->isVisible());
-        shoot(dialog, "file-dialog-photo.png");
+        if (std::string_view(GetParam().name) == "photo")
+            shoot(dialog, "file-dialog-photo.png");
         prepared = true;
         operatorKeys.setProcessChannelMode(QProcess::ForwardedChannels);
         operatorKeys.start(QStringLiteral("sh"),
@@ -147,5 +173,18 @@ TEST(PreparationRoad, APhotoReachesTheDeviceAsThePreparationWindowSavedIt)
     }
     EXPECT_EQ(shown, expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    , PreparationRoad,
+    ::testing::Values(Road{"photo", "foto do celular.jpg",
+                           [](const QString &path) {
+                               return photo(2000, 1500).save(path, "JPEG", 90);
+                           },
+                           "foto_do_celular-342x134.png"},
+                      Road{"svg_logo", "logo.svg", writeLogo, "logo-342x134.png"},
+                      Road{"many_colours", "tela.png",
+                           [](const QString &path) { return photo(342, 134).save(path, "PNG"); },
+                           "tela-342x134.png"}),
+    [](const ::testing::TestParamInfo<Road> &info) { return std::string(info.param.name); });
 
 } // namespace
