@@ -8,7 +8,7 @@
 #include "qt_texts.h"
 #include "sandbox.h"
 
-#include <QGuiApplication>
+#include <QCoreApplication>
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,9 +21,6 @@ int main(int argc, char **argv)
         return *status;
     guardStandardStreams();
     i18n::initTranslations("displayctl", PREPARE_LOCALE_FROM_HELPER_DIR);
-    // Text in an SVG is drawn with Qt's fonts, which need a Gui application;
-    // it never shows a window, so the platform is the one without a screen.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     // Qt's own remarks (a missing runtime folder, a font it substitutes) are
     // not the operator's business; the command says what went wrong itself.
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
@@ -32,7 +29,10 @@ int main(int argc, char **argv)
             std::abort();
         }
     });
-    QGuiApplication app(argc, argv);
+    // Pictures are drawn only in the decoding child (sandbox.h), which sets up
+    // Qt's fonts for an SVG itself; a Gui application here would load a
+    // platform plugin and the font configuration for nothing.
+    QCoreApplication app(argc, argv);
     QtTexts texts;
     QCoreApplication::installTranslator(&texts);
 
