@@ -1,16 +1,20 @@
 // The conversion on its own, with decoding from a PNG file, and the
 // refusal of broken files. Goals on the project's machine: conversion
 // <= 1 ms, decode + conversion <= 2 ms, a broken file refused in < 10 ms,
-// a file with a gigabyte of compressed data after its rows done in < 20 ms.
+// a file with a gigabyte of compressed data after its rows done in < 20 ms;
+// and the file dialog's pane.
 // See docs/performance.md.
 #include "conversion.h"
+#include "image_facts.h"
 #include "image_generator.h"
 #include "png_fixture.h"
+#include "render.h"
 #include "temp_dir.h"
 
 #include <benchmark/benchmark.h>
 
 #include <png.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <random>
@@ -159,6 +163,75 @@ void BM_TrailingGigabyteOfZeros(benchmark::State &state)
     }
 }
 BENCHMARK(BM_TrailingGigabyteOfZeros)->Unit(benchmark::kMillisecond);
+
+// What the file dialog's pane does for a highlighted file: its facts and,
+// for a picture "Carregar Imagem" takes, the view on the device. Goals: a
+// 342 x 134 PNG within 30 ms of CPU time, any other file within 10 ms.
+enum class PaneFile {
+    ManyColours,
+    Gradient,
+    Jpeg12Megapixels,
+    Truncated,
+    HugeHeader,
+    Folder,
+    Fifo
+};
+
+void BM_PaneFacts(benchmark::State &state, PaneFile kind)
+{
+    TempDir dir;
+    std::string path = dir.file("file");
+    switch (kind) {
+    case PaneFile::ManyColours:
+        png_fixture::writeFile(path, png_fixture::encodePicture(manyKeysPicture(4)));
+        break;
+    case PaneFile::Gradient:
+        png_fixture::writeFile(path, png_fixture::encodePicture(gradientPicture()));
+        break;
+    case PaneFile::Jpeg12Megapixels:
+        // Start of image, a JFIF marker, then a baseline frame of 4000 x 3000.
+        png_fixture::writeFile(path, {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J',  'F',  'I',  'F',
+                                      0x00, 0x01, 0x01, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00,
+                                      0xFF, 0xC0, 0x00, 0x11, 0x08, 0x0B, 0xB8, 0x0F, 0xA0, 0x03,
+                                      0x01, 0x22, 0x00, 0x02, 0x11, 0x01, 0x03, 0x11, 0x01});
+        break;
+    case PaneFile::Truncated: {
+        auto bytes = png_fixture::encodePicture(manyKeysPicture(4));
+        bytes.resize(bytes.size() / 2);
+        png_fixture::writeFile(path, bytes);
+        break;
+    }
+    case PaneFile::HugeHeader:
+        png_fixture::writeFile(path, png_fixture::headerOnly(30000, 30000));
+        break;
+    case PaneFile::Folder:
+        path = dir.file("folder");
+        std::filesystem::create_directory(path);
+        break;
+    case PaneFile::Fifo:
+        if (mkfifo(path.c_str(), 0600) != 0) {
+            state.SkipWithError("no FIFO");
+            return;
+        }
+        break;
+    }
+    for (auto _ : state) {
+        const ImageFacts facts = readImageFacts(path);
+        const std::vector<std::uint32_t> view = renderDeviceView(facts.transfer);
+        benchmark::DoNotOptimize(view.data());
+    }
+}
+BENCHMARK_CAPTURE(BM_PaneFacts, png_342x134_random_colours, PaneFile::ManyColours)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_PaneFacts, png_342x134_gradient, PaneFile::Gradient)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_PaneFacts, jpeg_4000x3000_header, PaneFile::Jpeg12Megapixels)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_PaneFacts, png_truncated, PaneFile::Truncated)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_PaneFacts, png_header_30000x30000, PaneFile::HugeHeader)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_PaneFacts, folder, PaneFile::Folder)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_PaneFacts, fifo, PaneFile::Fifo)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
