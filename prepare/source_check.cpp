@@ -71,8 +71,8 @@ JpegFrame walkJpeg(QByteArrayView b)
         const qsizetype length = be16(b, p);
         if (length < 2)
             return frame;
-        const bool sof = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 &&
-                         marker != 0xcc;
+        const bool sof =
+            marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
         if (sof && p + 7 <= b.size()) {
             frame.size = sizeOf(be16(b, p + 5), be16(b, p + 3));
             frame.arithmetic = marker >= 0xc9;
@@ -129,25 +129,46 @@ TiffImage readTiff(QByteArrayView b)
         else if (const qint64 at = u32(e + 8); at + 4 <= b.size())
             v = value(at); // the first of several (bits per sample of each channel)
         switch (tag) {
-        case 256: width = v; break;
-        case 257: height = v; break;
-        case 258: bits = v; break;
-        case 259: compression = v; break;
-        case 277: samples = v; break;
-        default: break;
+        case 256:
+            width = v;
+            break;
+        case 257:
+            height = v;
+            break;
+        case 258:
+            bits = v;
+            break;
+        case 259:
+            compression = v;
+            break;
+        case 277:
+            samples = v;
+            break;
+        default:
+            break;
         }
     }
     tiff.size = sizeOf(width, height);
     if (!tiff.size.isValid())
         return tiff;
-    tiff.rawBytes = (width * std::max<qint64>(bits, 1) * std::max<qint64>(samples, 1) + 7) / 8 * height;
+    tiff.rawBytes =
+        (width * std::max<qint64>(bits, 1) * std::max<qint64>(samples, 1) + 7) / 8 * height;
     switch (compression) {
-    case 1: tiff.maxRatio = 1; break;       // none
-    case 32773: tiff.maxRatio = 64; break;  // PackBits: 2 bytes make at most 128
-    case 5: tiff.maxRatio = 2731; break;    // LZW: a code of at least 12 bits, at most 4096 bytes
+    case 1:
+        tiff.maxRatio = 1;
+        break; // none
+    case 32773:
+        tiff.maxRatio = 64;
+        break; // PackBits: 2 bytes make at most 128
+    case 5:
+        tiff.maxRatio = 2731;
+        break; // LZW: a code of at least 12 bits, at most 4096 bytes
     case 8:
-    case 32946: tiff.maxRatio = 1032; break; // Deflate (RFC 1951): 258 bytes from 2 bits at best
-    default: break;                           // JPEG, fax codings: no simple bound
+    case 32946:
+        tiff.maxRatio = 1032;
+        break; // Deflate (RFC 1951): 258 bytes from 2 bits at best
+    default:
+        break; // JPEG, fax codings: no simple bound
     }
     return tiff;
 }
@@ -294,9 +315,9 @@ QString sourceCheckFailure(QByteArrayView b)
         if (jpeg.scans > kMaxJpegScans ||
             qint64(jpeg.scans) * pixels > kMaxJpegScanMegapixels * 1'000'000)
             return overBudget() + QStringLiteral(" (um JPEG de %1 varreduras de %2 x %3 pixels)")
-                .arg(jpeg.scans)
-                .arg(size.width())
-                .arg(size.height());
+                                      .arg(jpeg.scans)
+                                      .arg(size.width())
+                                      .arg(size.height());
         // Huffman coding spends at least one bit on each 8 x 8 block of the
         // first component (ITU-T T.81, F.1.2.1).
         if (!jpeg.arithmetic && pixels > qint64(bytes) * 8 * 64)
@@ -304,13 +325,17 @@ QString sourceCheckFailure(QByteArrayView b)
         return {};
     }
     if (format == "png") {
+        // A header cut before its sample depth and colour type is the
+        // decoder's to refuse.
+        if (bytes < 26)
+            return {};
         // Deflate (RFC 1951) makes at most 258 bytes of 2 bits: 1032 to 1.
         static const int channels[7] = {1, 0, 3, 1, 2, 0, 4};
         const int type = std::uint8_t(b[25]);
         const qint64 depth = std::uint8_t(b[24]);
         const qint64 samples = type < 7 ? channels[type] : 0;
-        const qint64 raw = (qint64(size.width()) * samples * depth + 7) / 8 * size.height() +
-                           size.height();
+        const qint64 raw =
+            (qint64(size.width()) * samples * depth + 7) / 8 * size.height() + size.height();
         if (samples > 0 && raw > qint64(bytes) * 1032)
             return doesNotFit(size, bytes);
         // Qt decodes 16 bits a sample into 8 bytes a pixel, then converts:

@@ -325,6 +325,8 @@ def prepare_reader():
         "tall.ppm": b"P6\n2 9\n255\n" + bytes(range(54)),
         "huge-header.png": png(30000, 30000, 8, 2, b"", cut=33),
         "cut.png": png(6, 4, 8, 2, rows(6, 4, 3, small), cut=50),
+        # Ends inside the header, before its sample depth and colour type.
+        "header-cut-short.png": png(6, 32, 8, 2, b"", cut=25),
         "claims-100-megapixels.gif": gif_canvas(10000, 9999, 10000, 9999),
         "canvas-larger-than-its-frame.gif": gif_canvas(10000, 9999, 39, 10000),
     }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -57,8 +58,8 @@ QByteArray jpeg(int sof, int width, int height, int scans, const QByteArray &dat
 QByteArray png(std::uint32_t width, std::uint32_t height, int depth, int colour, int size)
 {
     QByteArray out("\x89PNG\r\n\x1a\n", 8);
-    out += be32(13) + "IHDR" + be32(width) + be32(height) + bytes({depth, colour, 0, 0, 0}) +
-           be32(0);
+    out +=
+        be32(13) + "IHDR" + be32(width) + be32(height) + bytes({depth, colour, 0, 0, 0}) + be32(0);
     return out.leftJustified(size, '\0');
 }
 
@@ -96,7 +97,8 @@ QByteArray tiff(int width, int height, int samples, int compression, int size)
 {
     QByteArray out = QByteArray("II*\0", 4) + le32(8) + le16(5);
     const auto entry = [&out](int tag, int type, std::uint32_t value) {
-        out += le16(tag) + le16(type) + le32(1) + (type == 3 ? le16(int(value)) + le16(0) : le32(value));
+        out += le16(tag) + le16(type) + le32(1) +
+               (type == 3 ? le16(int(value)) + le16(0) : le32(value));
     };
     entry(256, 4, std::uint32_t(width));
     entry(257, 4, std::uint32_t(height));
@@ -143,6 +145,19 @@ TEST_P(SourceCheck, ReadsTheDeclaredSizeAndRefusesWhatCannotBeTrue)
         EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
 }
 
+// A file that ends inside the PNG header, held in a block of exactly its
+// size: the checks read nothing past it (the sanitizers would say so).
+TEST(SourceCheckCut, APngHeaderCutShortIsLeftToTheDecoder)
+{
+    const QByteArray whole = png(6, 32, 8, 2, 29);
+    for (qsizetype size = 24; size < 29; ++size) {
+        const std::vector<char> cut(whole.begin(), whole.begin() + size);
+        const QByteArrayView file(cut.data(), qsizetype(cut.size()));
+        EXPECT_EQ(declaredPicture(file).size, QSize(6, 32)) << size;
+        EXPECT_TRUE(sourceCheckFailure(file).isEmpty()) << size;
+    }
+}
+
 const char kDoesNotFit[] = "que não cabem nos seus";
 const char kIncomplete[] = "o arquivo termina antes dos pixels";
 const char kTooMuchWork[] = "exige mais tempo ou memória do que o permitido";
@@ -169,17 +184,16 @@ INSTANTIATE_TEST_SUITE_P(
         // 64 blocks a bit: 4000 x 3000 needs at least 23 KiB.
         Case{"JpegTooSmallForItsBlocks", jpeg(0xc0, 4000, 3000, 1, entropy(2000)), "jpeg", 4000,
              3000, kDoesNotFit},
-        Case{"ArithmeticJpegHasNoSuchBound", jpeg(0xc9, 4000, 3000, 1, entropy(2000)), "jpeg",
-             4000, 3000, nullptr},
+        Case{"ArithmeticJpegHasNoSuchBound", jpeg(0xc9, 4000, 3000, 1, entropy(2000)), "jpeg", 4000,
+             3000, nullptr},
         Case{"ProgressiveOfTenScans", jpeg(0xc2, 640, 480, 10, entropy(100)), "jpeg", 640, 480,
              nullptr},
         Case{"ProgressiveOf64Scans", jpeg(0xc2, 640, 480, 64, entropy(100)), "jpeg", 640, 480,
              nullptr},
-        Case{"ScanBomb", jpeg(0xc2, 640, 480, 65, entropy(100)), "jpeg", 640, 480,
-             kTooMuchWork},
+        Case{"ScanBomb", jpeg(0xc2, 640, 480, 65, entropy(100)), "jpeg", 640, 480, kTooMuchWork},
         // 40 scans of 25 megapixels: 1000 scan megapixels.
-        Case{"ManyScansOfALargePicture", jpeg(0xc2, 5000, 5000, 40, entropy(60000)), "jpeg",
-             5000, 5000, kTooMuchWork},
+        Case{"ManyScansOfALargePicture", jpeg(0xc2, 5000, 5000, 40, entropy(60000)), "jpeg", 5000,
+             5000, kTooMuchWork},
         Case{"Png", png(342, 134, 8, 2, 2000), "png", 342, 134, nullptr},
         // 8000 x 8000 RGB: 192 MB, at least 186 kB of Deflate.
         Case{"PngBeyondDeflate", png(8000, 8000, 8, 2, 150000), "png", 8000, 8000, kDoesNotFit},
@@ -188,8 +202,8 @@ INSTANTIATE_TEST_SUITE_P(
              kDoesNotFit},
         Case{"SixteenBitPngOf32Megapixels", png(8192, 4096, 16, 2, 400000), "png", 8192, 4096,
              nullptr},
-        Case{"SixteenBitPngBeyond32Megapixels", png(8000, 6000, 16, 2, 290000), "png", 8000,
-             6000, kTooMuchWork},
+        Case{"SixteenBitPngBeyond32Megapixels", png(8000, 6000, 16, 2, 290000), "png", 8000, 6000,
+             kTooMuchWork},
         Case{"PngOverTheLimit", png(30000, 30000, 8, 2, 70), "png", 30000, 30000,
              "lê-se no máximo 100 megapixels"},
         Case{"TinyGifOfAHugeCanvas", gif(10000, 8000, 49), "gif", 10000, 8000, kDoesNotFit},
@@ -212,19 +226,17 @@ INSTANTIATE_TEST_SUITE_P(
              kDoesNotFit},
         Case{"DeflateTiffBeyondDeflate", tiff(10000, 10000, 4, 8, 97000), "tiff", 10000, 10000,
              kDoesNotFit},
-        Case{"JpegTiffHasNoSuchBound", tiff(4000, 3000, 3, 7, 9000), "tiff", 4000, 3000,
-             nullptr},
+        Case{"JpegTiffHasNoSuchBound", tiff(4000, 3000, 3, 7, 9000), "tiff", 4000, 3000, nullptr},
         Case{"Xbm", xbm(16, 2, 4), "xbm", 16, 2, nullptr},
-        Case{"XbmOfOneValueClaimingTenThousandSquared", xbm(10000, 10000, 1), "xbm", 10000,
-             10000, kDoesNotFit},
+        Case{"XbmOfOneValueClaimingTenThousandSquared", xbm(10000, 10000, 1), "xbm", 10000, 10000,
+             kDoesNotFit},
         Case{"XbmOverTheLimit", xbm(10001, 10000, 1), "xbm", 10001, 10000,
              "lê-se no máximo 100 megapixels"},
         Case{"XbmOfOneValueClaiming81Megapixels", xbm(9000, 9000, 1), "xbm", 9000, 9000,
              kDoesNotFit},
         Case{"CutXbm", xbm(64, 64, 300), "xbm", 64, 64, kIncomplete},
         Case{"NotAPicture", QByteArray("hello\n"), nullptr, 0, 0, nullptr},
-        Case{"Ppm", QByteArray("P6\n2 2\n255\n") + QByteArray(12, '\0'), nullptr, 0, 0,
-             nullptr}),
+        Case{"Ppm", QByteArray("P6\n2 2\n255\n") + QByteArray(12, '\0'), nullptr, 0, 0, nullptr}),
     [](const testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
 
 TEST(JpegScans, AreCountedPastTheirEntropyCodedData)
