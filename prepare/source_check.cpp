@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -151,8 +152,14 @@ TiffImage readTiff(QByteArrayView b)
     tiff.size = sizeOf(width, height);
     if (!tiff.size.isValid())
         return tiff;
-    tiff.rawBytes =
-        (width * std::max<qint64>(bits, 1) * std::max<qint64>(samples, 1) + 7) / 8 * height;
+    // Bits and samples are SHORT values (TIFF 6.0, section 8), but a file may
+    // give them as LONG and claim billions: the product saturates instead.
+    qint64 rowBits = 0, raw = 0;
+    if (__builtin_mul_overflow(width, std::max<qint64>(bits, 1), &rowBits) ||
+        __builtin_mul_overflow(rowBits, std::max<qint64>(samples, 1), &rowBits) ||
+        __builtin_mul_overflow(rowBits / 8 + (rowBits % 8 != 0), height, &raw))
+        raw = std::numeric_limits<qint64>::max();
+    tiff.rawBytes = raw;
     switch (compression) {
     case 1:
         tiff.maxRatio = 1;

@@ -159,6 +159,27 @@ TEST(SourceCheckCut, APngHeaderCutShortIsLeftToTheDecoder)
 }
 
 const char kDoesNotFit[] = "que não cabem nos seus";
+
+// Bits per sample and samples per pixel given as LONGs of 2^32 - 1: the
+// bound on the pixels' bytes saturates, and the picture still can't fit in
+// its file.
+TEST(SourceCheckCut, ATiffClaimingBillionsOfBitsAndSamplesIsRefusedWithoutOverflow)
+{
+    QByteArray file = QByteArray("II*\0", 4) + le32(8) + le16(5);
+    const auto entry = [&file](int tag, int type, std::uint32_t value) {
+        file += le16(tag) + le16(type) + le32(1) +
+                (type == 3 ? le16(int(value)) + le16(0) : le32(value));
+    };
+    entry(256, 4, 9000);
+    entry(257, 4, 9000);
+    entry(258, 4, 0xffffffffu);
+    entry(259, 3, 1);
+    entry(277, 4, 0xffffffffu);
+    file = (file + le32(0)).leftJustified(200, '\0');
+    EXPECT_EQ(declaredPicture(file).size, QSize(9000, 9000));
+    const QString failure = sourceCheckFailure(file);
+    EXPECT_TRUE(failure.contains(QString::fromUtf8(kDoesNotFit))) << failure.toStdString();
+}
 const char kIncomplete[] = "o arquivo termina antes dos pixels";
 const char kTooMuchWork[] = "exige mais tempo ou memória do que o permitido";
 
