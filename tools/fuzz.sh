@@ -58,11 +58,26 @@ run_target() {
     local log="$FUZZ_DIR/logs/$target.$round.log"
     mkdir -p "$corpus" "$findings"
     cp -n "$ROOT/fuzz/corpus/$target/"* "$corpus/" 2>/dev/null || true
-    local status=0
-    # -timeout: prepare's child has 5 s of CPU, and the sanitizers and the
-    # coverage make a decode about five times slower.
-    "$FUZZ_DIR/fuzz/fuzz_$target" -max_total_time="$time" -timeout=30 -rss_limit_mb=2048 \
-        -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" >"$log" 2>&1 || status=$?
+    local status attempt
+    for attempt in 1 2; do
+        status=0
+        # -timeout: prepare's child has 5 s of CPU, and the sanitizers and the
+        # coverage make a decode about five times slower.
+        "$FUZZ_DIR/fuzz/fuzz_$target" -max_total_time="$time" -timeout=30 -rss_limit_mb=2048 \
+            -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" >"$log" 2>&1 || status=$?
+        # LeakSanitizer's own tracer now and then crashes while it stops the
+        # threads ("Tracer caught signal"), with no report on our code and an
+        # empty "test unit": no finding, so the run is made once more.
+        if [ "$status" -ne 0 ] && [ "$attempt" -eq 1 ] &&
+            grep -q "LeakSanitizer has encountered a fatal error" "$log" &&
+            ! grep -q -E "ERROR: (AddressSanitizer|LeakSanitizer: detected|libFuzzer)|runtime error" "$log"; then
+            echo "$target: the leak checker crashed, not the target; running it again" >&2
+            sed -n 's/.*Test unit written to \([^ ]*\).*/\1/p' "$log" | xargs -r rm -f
+            mv "$log" "$log.leak-checker-crash"
+            continue
+        fi
+        break
+    done
     local runs rate
     runs=$(awk '/stat::number_of_executed_units/ {print $2}' "$log")
     rate=$(awk '/stat::average_exec_per_sec/ {print $2}' "$log")
