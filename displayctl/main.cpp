@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 
 #include <csignal>
+#include <cstring>
 #include <map>
 
 namespace {
@@ -30,10 +31,8 @@ const std::map<QString, Command> &commands()
     return table;
 }
 
-int run(const QStringList &arguments, char **argv)
+int run(const QStringList &arguments)
 {
-    if (arguments.size() > 1 && arguments.at(1) == QStringLiteral("prepare"))
-        return handOverToPrepare(argv);
     const auto found = arguments.size() > 1 ? commands().find(arguments.at(1)) : commands().end();
     if (found != commands().end()) {
         // A command that holds the port must not die halfway through a
@@ -61,9 +60,13 @@ int main(int argc, char **argv)
 {
     guardStandardStreams();
     i18n::initTranslations("displayctl", DISPLAYCTL_LOCALE_FROM_BINDIR);
+    // prepare is a program of its own; handed over before Qt starts here, so
+    // that its start is paid once.
+    if (argc > 1 && std::strcmp(argv[1], "prepare") == 0)
+        return handOverToPrepare(argv);
     QCoreApplication app(argc, argv);
     QtTexts texts;
     QCoreApplication::installTranslator(&texts);
     // The arguments' own bytes: file names need not be UTF-8.
-    return finishStandardOutput(run(argumentsFromBytes(argc, argv), argv));
+    return finishStandardOutput(run(argumentsFromBytes(argc, argv)));
 }

@@ -4,31 +4,34 @@
 
 #include "output.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-
 #include <cerrno>
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 const char kHelperName[] = "displayctl-prepare";
 
+bool isExecutableFile(const std::string &path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           access(path.c_str(), X_OK) == 0;
+}
+
 // Installed, the helper lives in libexec (PREPARE_HELPER_FROM_BINDIR is the
 // path there from the folder of displayctl); in the build tree, beside it.
-QString helperPath()
+std::string helperPath(const std::string &folder)
 {
-    const QDir here(QCoreApplication::applicationDirPath());
-    for (const QString &candidate : {here.filePath(QStringLiteral(PREPARE_HELPER_FROM_BINDIR)),
-                                     here.filePath(QLatin1String(kHelperName))}) {
-        const QFileInfo info(candidate);
-        if (info.isFile() && info.isExecutable())
-            return QDir::cleanPath(info.absoluteFilePath());
-    }
+    if (folder.empty())
+        return {};
+    for (const std::string &candidate :
+         {folder + "/" PREPARE_HELPER_FROM_BINDIR, folder + "/" + kHelperName})
+        if (isExecutableFile(candidate))
+            return candidate;
     return {};
 }
 
@@ -36,12 +39,11 @@ QString helperPath()
 
 int handOverToPrepare(char **argv)
 {
-    const QString path = helperPath();
-    if (path.isEmpty())
+    const std::string folder = i18n::executableFolder();
+    const std::string file = helperPath(folder);
+    if (file.empty())
         return fail(
-            i18n::format(i18n::tr(texts::kPrepareHelperMissing), kHelperName,
-                         QFile::encodeName(QCoreApplication::applicationDirPath()).constData()));
-    const std::string file = QFile::encodeName(path).toStdString();
+            i18n::format(i18n::tr(texts::kPrepareHelperMissing), kHelperName, folder.c_str()));
     std::vector<char *> arguments{const_cast<char *>(kHelperName)};
     for (char **argument = argv + 2; *argument != nullptr; ++argument)
         arguments.push_back(*argument);

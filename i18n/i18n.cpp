@@ -13,6 +13,16 @@ namespace {
 
 const char *g_domain = nullptr;
 
+bool isFolder(const std::string &path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+} // namespace
+
+namespace i18n {
+
 std::string executableFolder()
 {
     std::vector<char> path(PATH_MAX + 1);
@@ -23,16 +33,6 @@ std::string executableFolder()
     const std::size_t slash = exe.rfind('/');
     return slash == std::string::npos ? std::string() : exe.substr(0, slash);
 }
-
-bool isFolder(const std::string &path)
-{
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-} // namespace
-
-namespace i18n {
 
 void initTranslations(const char *domain, const char *relativeLocaleDir)
 {

@@ -19,6 +19,10 @@ namespace i18n {
 // a usable catalogue every text stays English.
 void initTranslations(const char *domain, const char *relativeLocaleDir);
 
+// The folder of the running program (from /proc/self/exe), or "" where the
+// system does not say.
+std::string executableFolder();
+
 // The text in the user's language, or the English text itself.
 const char *tr(const char *english);
 

@@ -37,14 +37,14 @@ FittedSource fitSvg(const QByteArray &bytes, QSize frame, const FitRequest &requ
     const double k = kSvgAnalysisSide / std::max(svg.size.width(), svg.size.height());
     const QSize analysisSize(std::max(1, int(std::lround(svg.size.width() * k))),
                              std::max(1, int(std::lround(svg.size.height() * k))));
-    const QImage analysis =
-        renderSvg(svg, QRectF(QPointF(0, 0), svg.size), QRect(QPoint(0, 0), analysisSize), analysisSize);
+    const QImage analysis = renderSvg(svg, QRectF(QPointF(0, 0), svg.size),
+                                      QRect(QPoint(0, 0), analysisSize), analysisSize);
     if (analysis.isNull())
         return failed(QStringLiteral("o SVG não pôde ser desenhado"));
     FitRequest scaled = request;
     if (request.crop)
-        scaled.crop = QRectF(request.crop->x() * k, request.crop->y() * k, request.crop->width() * k,
-                             request.crop->height() * k);
+        scaled.crop = QRectF(request.crop->x() * k, request.crop->y() * k,
+                             request.crop->width() * k, request.crop->height() * k);
     FittedSource result;
     result.vector = true;
     result.sourceSize = svg.size;
@@ -54,22 +54,22 @@ FittedSource fitSvg(const QByteArray &bytes, QSize frame, const FitRequest &requ
 
     const QRect whole(QPoint(0, 0), frame);
     const QImage drawn = renderSvg(svg, result.plan.window, result.plan.target, frame);
-    const QRect target = result.plan.target;
-    const QRect big(target.x() * kReferenceSupersampling, target.y() * kReferenceSupersampling,
-                    target.width() * kReferenceSupersampling, target.height() * kReferenceSupersampling);
-    const QImage fine =
-        renderSvg(svg, result.plan.window, big, frame * kReferenceSupersampling);
+    // The reference is drawn for the target alone: around it is background.
+    const QSize big = result.plan.target.size() * kReferenceSupersampling;
+    const QImage fine = renderSvg(svg, result.plan.window, QRect(QPoint(0, 0), big), big);
     if (drawn.isNull() || fine.isNull())
         return failed(QStringLiteral("o SVG não pôde ser desenhado"));
-    result.fitted = fitWindow(drawn, QRectF(whole), whole, frame, request.background, Resample::Stored);
-    result.independent = fitWindow(fine, QRectF(QPointF(0, 0), QSizeF(frame * kReferenceSupersampling)),
-                                   whole, frame, request.background, Resample::Stored);
+    result.fitted =
+        fitWindow(drawn, QRectF(whole), whole, frame, request.background, Resample::Stored);
+    result.independent = fitWindow(fine, QRectF(QPointF(0, 0), QSizeF(big)), result.plan.target,
+                                   frame, request.background, Resample::Stored);
     return result;
 }
 
 } // namespace
 
-FittedSource readFitted(const QString &path, QSize frame, const FitRequest &request, qint64 maxPixels)
+FittedSource readFitted(const QString &path, QSize frame, const FitRequest &request,
+                        qint64 maxPixels)
 {
     const QFileInfo info(path);
     const auto refused = [&path](const QString &why) {
@@ -111,7 +111,8 @@ FittedSource fitSourceBytes(const QByteArray &bytes, const QByteArray &formatHin
 
     FitRequest scaled = request;
     if (request.crop) {
-        if (const QString wrong = checkCrop(*request.crop, QSizeF(source.fullSize)); !wrong.isEmpty())
+        if (const QString wrong = checkCrop(*request.crop, QSizeF(source.fullSize));
+            !wrong.isEmpty())
             return failed(wrong, true);
         // The decoder may have read the picture at a reduced scale.
         const double kx = double(source.image.width()) / source.fullSize.width();

@@ -120,6 +120,28 @@ std::vector<std::uint8_t> activity(const RgbImage &picture)
     return out;
 }
 
+// The last choice made for each of a few thousand colours: a cache, so a
+// colour that shares a slot with another is merely looked for again.
+class NearestByColour {
+public:
+    static constexpr std::size_t kUnknown = std::numeric_limits<std::size_t>::max();
+
+    std::size_t find(std::uint32_t rgb) const
+    {
+        const Slot &slot = m_slots[slotOf(rgb)];
+        return slot.rgbPlusOne == rgb + 1 ? slot.index : kUnknown;
+    }
+    void keep(std::uint32_t rgb, std::size_t index) { m_slots[slotOf(rgb)] = {rgb + 1, index}; }
+
+private:
+    struct Slot {
+        std::uint32_t rgbPlusOne = 0;
+        std::size_t index = 0;
+    };
+    static std::size_t slotOf(std::uint32_t rgb) { return (rgb * 2654435761u) >> 20; }
+    std::vector<Slot> m_slots = std::vector<Slot>(std::size_t(1) << 12);
+};
+
 // Up to this neighbour difference a pixel is part of a smooth gradient, from
 // the second a texture; in between the strength goes from one to the other.
 constexpr int kSmoothActivity = 3;
@@ -151,8 +173,8 @@ IndexedImage remap(const RgbImage &picture, const std::vector<Rgb8> &palette, fl
         const std::vector<std::uint8_t> act = activity(picture);
         for (std::size_t i = 0; i < act.size(); ++i) {
             const std::uint8_t *p = picture.pixels.data() + 3 * i;
-            if (act[i] == 0 &&
-                std::binary_search(exact.begin(), exact.end(), std::uint32_t(p[0] << 16 | p[1] << 8 | p[2])))
+            if (act[i] == 0 && std::binary_search(exact.begin(), exact.end(),
+                                                  std::uint32_t(p[0] << 16 | p[1] << 8 | p[2])))
                 strength[i] = 0;
             else if (act[i] <= kSmoothActivity)
                 strength[i] = smoothDithering;
@@ -168,6 +190,9 @@ IndexedImage remap(const RgbImage &picture, const std::vector<Rgb8> &palette, fl
     // Floyd and Steinberg's error diffusion, in linear light, which is what
     // the eye averages. Serpentine rows keep the error from drifting one way.
     const LabPalette sorted(paletteLab);
+    // A pixel that takes no error is its own colour; in the flat areas of a
+    // graphic most pixels are, and their choice is remembered by colour.
+    NearestByColour remembered;
     std::vector<colour::Rgb> errors(std::size_t(w + 2) * 2, colour::Rgb{0, 0, 0});
     colour::Rgb *current = errors.data() + 1;
     colour::Rgb *next = errors.data() + 1 + (w + 2);
@@ -182,8 +207,18 @@ IndexedImage remap(const RgbImage &picture, const std::vector<Rgb8> &palette, fl
             colour::Rgb target;
             for (std::size_t k = 0; k < 3; ++k)
                 target[k] = std::clamp(pixel[k] + current[x][k] * s, 0.0f, 1.0f);
-            const std::size_t best =
-                nearestByDeltaE(colour::linearToCieLab(target), sorted, paletteLab);
+            std::size_t best;
+            if (target == pixel) {
+                const std::uint8_t *p = picture.at(x, y);
+                const std::uint32_t key = std::uint32_t(p[0] << 16 | p[1] << 8 | p[2]);
+                best = remembered.find(key);
+                if (best == NearestByColour::kUnknown) {
+                    best = nearestByDeltaE(colour::linearToCieLab(target), sorted, paletteLab);
+                    remembered.keep(key, best);
+                }
+            } else {
+                best = nearestByDeltaE(colour::linearToCieLab(target), sorted, paletteLab);
+            }
             out.indices[at] = std::uint8_t(best);
             if (s == 0.0f)
                 continue;

@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 
 namespace {
@@ -243,7 +244,8 @@ TEST_F(PrepareFiles, AFlatLogoIsShownWholeAndItsFlatAreasWithoutSpecks)
             bool same = true;
             for (int dy = -2; dy <= 2 && same; ++dy)
                 for (int dx = -2; dx <= 2 && same; ++dx)
-                    same = std::equal(fitted.at(x, y), fitted.at(x, y) + 3, fitted.at(x + dx, y + dy));
+                    same =
+                        std::equal(fitted.at(x, y), fitted.at(x, y) + 3, fitted.at(x + dx, y + dy));
             if (!same)
                 continue;
             ++flat;
@@ -252,7 +254,6 @@ TEST_F(PrepareFiles, AFlatLogoIsShownWholeAndItsFlatAreasWithoutSpecks)
     EXPECT_GT(flat, kWidth * kHeight / 3);
     EXPECT_EQ(specks, 0);
 }
-
 
 // A flat area of a palette colour beside noise that no palette colour
 // matches, dithered at full strength: the error of the noise must not spill
@@ -264,12 +265,13 @@ TEST(Remap, FlatAreasOfAPaletteColourTakeNoErrorFromTheirNeighbours)
     std::mt19937 random(11);
     for (int y = 0; y < 60; ++y)
         for (int x = 0; x < 120; ++x)
-            x < 60 ? set(picture, x, y, 200, 120, 40)
-                   : set(picture, x, y, int(random() % 256), int(random() % 256), int(random() % 256));
+            x < 60
+                ? set(picture, x, y, 200, 120, 40)
+                : set(picture, x, y, int(random() % 256), int(random() % 256), int(random() % 256));
     // Colours a step or two from the flat one, as a palette of a picture
     // with a gradient has them.
-    const std::vector<Rgb8> palette{{200, 120, 40}, {206, 126, 46}, {194, 114, 34}, {0, 0, 0},
-                                    {255, 255, 255}, {255, 0, 0},   {0, 255, 0},    {0, 0, 255}};
+    const std::vector<Rgb8> palette{{200, 120, 40},  {206, 126, 46}, {194, 114, 34}, {0, 0, 0},
+                                    {255, 255, 255}, {255, 0, 0},    {0, 255, 0},    {0, 0, 255}};
     const auto specks = [&](const IndexedImage &out) {
         int count = 0;
         for (int y = 0; y < 60; ++y)
@@ -279,6 +281,38 @@ TEST(Remap, FlatAreasOfAPaletteColourTakeNoErrorFromTheirNeighbours)
     };
     EXPECT_EQ(specks(remap(picture, palette, 1.0f, 1.0f)), 0);
     EXPECT_GT(specks(remap(picture, palette, 1.0f)), 0);
+}
+
+// Undithered, each pixel takes the entry its own colour alone would take,
+// however many colours the picture has and however often they come back:
+// a choice remembered for one colour is never given to another.
+TEST(Remap, UnditheredEveryPixelTakesWhatItsColourAloneTakes)
+{
+    RgbImage picture(kWidth, kHeight);
+    std::mt19937 random(5);
+    // Far more colours than the remembered choices, each of them twice or more.
+    std::vector<std::array<int, 3>> colours(9000);
+    for (auto &c : colours)
+        c = {int(random() % 256), int(random() % 256), int(random() % 256)};
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const auto &c = colours[random() % colours.size()];
+            set(picture, x, y, c[0], c[1], c[2]);
+        }
+    std::vector<Rgb8> palette;
+    for (int i = 0; i < 256; ++i)
+        palette.push_back({std::uint8_t(random()), std::uint8_t(random()), std::uint8_t(random())});
+
+    const IndexedImage out = remap(picture, palette, 0.0f);
+    int wrong = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            RgbImage alone(1, 1);
+            std::copy_n(picture.at(x, y), 3, alone.at(0, 0));
+            wrong +=
+                remap(alone, palette, 0.0f).indices[0] != out.indices[std::size_t(y * kWidth + x)];
+        }
+    EXPECT_EQ(wrong, 0);
 }
 
 } // namespace
