@@ -1,6 +1,7 @@
 #include "quantize.h"
 
 #include "colour.h"
+#include "dither_search.h"
 #include "lab_palette.h"
 #include "refine_palette.h"
 
@@ -233,5 +234,10 @@ IndexedImage remap(const RgbImage &picture, const std::vector<Rgb8> &palette, fl
         std::swap(current, next);
         std::fill(next - 1, next + w + 1, colour::Rgb{0, 0, 0});
     }
+    // The diffusion sees only the pixels ahead of it; a search that weighs
+    // each choice by both figures then serves both better.
+    if (dithering > 0)
+        searchDither(picture, {paletteLinear, paletteLab, sorted}, strength, dithering,
+                     smoothDithering >= 0 ? smoothDithering : dithering, out.indices);
     return out;
 }

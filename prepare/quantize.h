@@ -16,6 +16,8 @@ std::vector<Rgb8> quantizePalette(const RgbImage &picture, int maxColours = 256)
 // colour of the palette (flat areas stay speckle-free), smoothDithering
 // where they differ by a step or two of a gradient (to break its contour
 // rings), dithering in texture. smoothDithering below 0 means dithering
-// everywhere. The palette's colours are kept exactly.
+// everywhere. When dithering, a direct search then lets each pixel that took
+// error choose again by its own and the blurred picture's CIEDE2000
+// (searchDither). The palette's colours are kept exactly.
 IndexedImage remap(const RgbImage &picture, const std::vector<Rgb8> &palette, float dithering,
                    float smoothDithering = -1);

@@ -1,0 +1,203 @@
+#include "dither_search.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+
+namespace {
+
+// All settings measured on twelve photos, a gradient sky and a text panel
+// (docs/performance.md).
+// The weight of the blurred figure against the pixel's own, in texture and in
+// smooth gradients; a larger weight trades more of the per-pixel figure.
+constexpr float kTextureWeight = 0.23f;
+constexpr float kSmoothWeight = 0.45f;
+// Passes over the picture; a third changes about one pixel in a thousand.
+constexpr int kPasses = 2;
+// The colours a pixel is offered: its nearest in plain CIELAB.
+constexpr std::size_t kOffered = 4;
+// The Gaussian of sigma 1 cut at two pixels: the rest weighs under 1 %.
+constexpr int kRadius = 2;
+constexpr int kSide = 2 * kRadius + 1;
+// A change whose own cost exceeds weight times kSlack times its blurred size
+// at the pixel cannot pay, and is not tried. The slack allows for the
+// neighbours' forms, which differ a little from the pixel's own.
+constexpr float kSlack = 1.2f;
+
+colour::Rgb linearOf(const std::uint8_t *p)
+{
+    return {colour::toLinear(p[0]), colour::toLinear(p[1]), colour::toLinear(p[2])};
+}
+
+// The local form of CIEDE2000 carried to a difference in linear light through
+// the derivative of CIELAB at a colour: a symmetric 3 x 3 matrix.
+struct LinearForm {
+    float xx = 0, xy = 0, xz = 0, yy = 0, yz = 0, zz = 0;
+
+    float squared(const colour::Rgb &e) const
+    {
+        return xx * e[0] * e[0] + yy * e[1] * e[1] + zz * e[2] * e[2] +
+               2.0f * (xy * e[0] * e[1] + xz * e[0] * e[2] + yz * e[1] * e[2]);
+    }
+    float size(const colour::Rgb &e) const { return std::sqrt(std::max(0.0f, squared(e))); }
+};
+
+LinearForm linearFormAt(const colour::Rgb &linear)
+{
+    const colour::Lab lab = colour::linearToCieLab(linear);
+    const colour::LocalDeltaE form = colour::localDeltaE2000(lab);
+    // The derivative by a small one-sided step, towards the middle of [0, 1].
+    std::array<colour::Lab, 3> column{}; // d(L, a, b) / d(channel)
+    for (std::size_t k = 0; k < 3; ++k) {
+        colour::Rgb moved = linear;
+        const float step = linear[k] > 0.5f ? -0.002f : 0.002f;
+        moved[k] += step;
+        const colour::Lab other = colour::linearToCieLab(moved);
+        for (std::size_t c = 0; c < 3; ++c)
+            column[k][c] = (other[c] - lab[c]) / step;
+    }
+    const auto entry = [&](std::size_t r, std::size_t c) {
+        const colour::Lab &u = column[r], &v = column[c];
+        return form.l * u[0] * v[0] + form.aa * u[1] * v[1] +
+               form.ab * (u[1] * v[2] + u[2] * v[1]) + form.bb * u[2] * v[2];
+    };
+    return {entry(0, 0), entry(0, 1), entry(0, 2), entry(1, 1), entry(1, 2), entry(2, 2)};
+}
+
+} // namespace
+
+void searchDither(const RgbImage &picture, const SearchPalette &palette,
+                  const std::vector<float> &strength, float textureLevel, float smoothLevel,
+                  std::vector<std::uint8_t> &indices)
+{
+    const int w = picture.width, h = picture.height;
+    const std::size_t n = picture.pixelCount();
+    std::array<float, kSide * kSide> gauss{};
+    {
+        std::array<float, kSide> line{};
+        float total = 0;
+        for (int i = -kRadius; i <= kRadius; ++i)
+            total += line[std::size_t(i + kRadius)] = std::exp(-0.5f * float(i * i));
+        for (std::size_t i = 0; i < kSide * kSide; ++i)
+            gauss[i] = line[i / kSide] * line[i % kSide] / (total * total);
+    }
+    // Calls visit(at, weight) for each pixel of the window around (x, y)
+    // that lies in the picture.
+    const auto window = [&](int x, int y, auto &&visit) {
+        const int top = std::max(y - kRadius, 0), bottom = std::min(y + kRadius, h - 1);
+        const int left = std::max(x - kRadius, 0), right = std::min(x + kRadius, w - 1);
+        for (int yy = top; yy <= bottom; ++yy) {
+            const float *g = gauss.data() + (yy - y + kRadius) * kSide + (left - x + kRadius);
+            std::size_t at = std::size_t(yy) * std::size_t(w) + std::size_t(left);
+            for (int xx = left; xx <= right; ++xx, ++at, ++g)
+                visit(at, *g);
+        }
+    };
+
+    std::vector<colour::Rgb> source(n);
+    for (std::size_t i = 0; i < n; ++i)
+        source[i] = linearOf(picture.pixels.data() + 3 * i);
+    // The blurred source, and the blurred difference of the result from it.
+    std::vector<colour::Rgb> blurred(n, colour::Rgb{0, 0, 0}), error(n, colour::Rgb{0, 0, 0});
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::size_t from = std::size_t(y) * std::size_t(w) + std::size_t(x);
+            const colour::Rgb &p = source[from], &q = palette.linear[indices[from]];
+            window(x, y, [&](std::size_t at, float g) {
+                for (std::size_t k = 0; k < 3; ++k) {
+                    blurred[at][k] += g * p[k];
+                    error[at][k] += g * (q[k] - p[k]);
+                }
+            });
+        }
+    std::vector<LinearForm> forms(n);
+    std::vector<float> cost(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        forms[i] = linearFormAt(blurred[i]);
+        cost[i] = forms[i].size(error[i]);
+    }
+
+    // Each free pixel's offered colours and its CIEDE2000 to each, and the
+    // weight of the blurred figure there.
+    std::vector<std::array<std::uint8_t, kOffered>> offered(n);
+    std::vector<std::array<float, kOffered>> own(n);
+    std::vector<std::uint8_t> offeredCount(n, 0);
+    std::vector<float> weight(n, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (strength[i] <= 0.0f)
+            continue;
+        const colour::Lab lab = colour::linearToCieLab(source[i]);
+        std::array<std::pair<float, std::size_t>, kOffered> nearest;
+        palette.sorted.nearest(lab, nearest);
+        std::size_t count = 0;
+        for (; count < kOffered && nearest[count].second != LabPalette::kNone; ++count) {
+            offered[i][count] = std::uint8_t(nearest[count].second);
+            own[i][count] = colour::deltaE2000(lab, palette.lab[nearest[count].second]);
+        }
+        offeredCount[i] = std::uint8_t(count);
+        const float t =
+            smoothLevel == textureLevel
+                ? 0.0f
+                : std::clamp((strength[i] - textureLevel) / (smoothLevel - textureLevel), 0.0f,
+                             1.0f);
+        weight[i] = kTextureWeight + (kSmoothWeight - kTextureWeight) * t;
+    }
+
+    for (int pass = 0; pass < kPasses; ++pass) {
+        bool changed = false;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const std::size_t at = std::size_t(y) * std::size_t(w) + std::size_t(x);
+                if (offeredCount[at] == 0)
+                    continue;
+                const std::size_t current = indices[at];
+                const colour::Rgb &now = palette.linear[current];
+                float currentOwn = -1;
+                for (std::size_t c = 0; c < offeredCount[at]; ++c)
+                    if (offered[at][c] == current)
+                        currentOwn = own[at][c];
+                if (currentOwn < 0)
+                    currentOwn = colour::deltaE2000(colour::linearToCieLab(source[at]),
+                                                    palette.lab[current]);
+                float bestGain = 0;
+                std::size_t best = current;
+                colour::Rgb bestDelta{};
+                for (std::size_t c = 0; c < offeredCount[at]; ++c) {
+                    const std::size_t j = offered[at][c];
+                    if (j == current)
+                        continue;
+                    const colour::Rgb delta{palette.linear[j][0] - now[0],
+                                            palette.linear[j][1] - now[1],
+                                            palette.linear[j][2] - now[2]};
+                    float change = own[at][c] - currentOwn;
+                    if (change - weight[at] * kSlack * forms[at].size(delta) >= -bestGain)
+                        continue;
+                    float blurredChange = 0;
+                    window(x, y, [&](std::size_t to, float g) {
+                        const colour::Rgb e{error[to][0] + g * delta[0],
+                                            error[to][1] + g * delta[1],
+                                            error[to][2] + g * delta[2]};
+                        blurredChange += forms[to].size(e) - cost[to];
+                    });
+                    change += weight[at] * blurredChange;
+                    if (-change > bestGain) {
+                        bestGain = -change;
+                        best = j;
+                        bestDelta = delta;
+                    }
+                }
+                if (best == current)
+                    continue;
+                changed = true;
+                indices[at] = std::uint8_t(best);
+                window(x, y, [&](std::size_t to, float g) {
+                    for (std::size_t k = 0; k < 3; ++k)
+                        error[to][k] += g * bestDelta[k];
+                    cost[to] = forms[to].size(error[to]);
+                });
+            }
+        if (!changed)
+            break;
+    }
+}
