@@ -258,7 +258,9 @@ TEST_F(PrepareFiles, AFlatLogoIsShownWholeAndItsFlatAreasWithoutSpecks)
 // A flat area of a palette colour beside noise that no palette colour
 // matches, dithered at full strength: the error of the noise must not spill
 // into the flat area, which stays its colour to the last pixel. Dithered
-// the same everywhere, it does spill.
+// the same everywhere, the diffusion does spill, and the search that follows
+// it must take every speck back: each costs its pixel far more than it gives
+// the blurred picture.
 TEST(Remap, FlatAreasOfAPaletteColourTakeNoErrorFromTheirNeighbours)
 {
     RgbImage picture(120, 60);
@@ -280,7 +282,7 @@ TEST(Remap, FlatAreasOfAPaletteColourTakeNoErrorFromTheirNeighbours)
         return count;
     };
     EXPECT_EQ(specks(remap(picture, palette, 1.0f, 1.0f)), 0);
-    EXPECT_GT(specks(remap(picture, palette, 1.0f)), 0);
+    EXPECT_EQ(specks(remap(picture, palette, 1.0f)), 0);
 }
 
 // Undithered, each pixel takes the entry its own colour alone would take,
