@@ -11,7 +11,7 @@ namespace {
 // (docs/performance.md).
 // The weight of the blurred figure against the pixel's own, in texture and in
 // smooth gradients; a larger weight trades more of the per-pixel figure.
-constexpr float kTextureWeight = 0.23f;
+constexpr float kTextureWeight = 0.25f;
 constexpr float kSmoothWeight = 0.45f;
 // Passes over the picture; a third changes about one pixel in a thousand.
 constexpr int kPasses = 2;

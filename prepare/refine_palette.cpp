@@ -24,9 +24,10 @@ constexpr std::size_t kSearched = 6;
 // of distances), the formula itself decides; it is within 10 % of the form.
 constexpr float kTieRatio = 1.1f;
 // Weiszfeld's weight 1 / (d + kSoftening) makes each colour a median of its
-// pixels; the softening keeps a little of the mean, which the blurred figure
-// prefers.
-constexpr float kSoftening = 3.0f;
+// pixels, which the per-pixel figure prefers; the softening keeps the weight
+// finite at d = 0. The blurred figure, which prefers the mean, is served by
+// the dither search instead (3 here cost 0.002 per pixel for 0.001 blurred).
+constexpr float kSoftening = 0.3f;
 // Colours moved a round from where they help least to where the error is
 // largest, until kSettlingRounds before the end.
 constexpr int kMovesPerRound = 8;

@@ -71,7 +71,7 @@ class DitherSearch : public testing::TestWithParam<SearchCase> {};
 // the first for more of the second, as the figures that prepare prints
 // measure them (not the search's own estimates): the blurred error falls by
 // at least 5 %, and the sum that the search weighs in texture (the per-pixel
-// figure plus 0.23 times the blurred one) falls too.
+// figure plus 0.25 times the blurred one) falls too.
 TEST_P(DitherSearch, TradesALittlePerPixelErrorForMuchBlurredError)
 {
     const RgbImage picture = drawn(GetParam().draw);
@@ -84,7 +84,7 @@ TEST_P(DitherSearch, TradesALittlePerPixelErrorForMuchBlurredError)
                  out.indices);
     const Difference after = difference(picture, out.toRgb());
     EXPECT_LT(after.blurred, 0.95 * before.blurred);
-    EXPECT_LT(after.perPixel + 0.23 * after.blurred, before.perPixel + 0.23 * before.blurred);
+    EXPECT_LT(after.perPixel + 0.25 * after.blurred, before.perPixel + 0.25 * before.blurred);
 }
 
 INSTANTIATE_TEST_SUITE_P(
