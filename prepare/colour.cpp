@@ -138,6 +138,31 @@ Lab linearToCieLab(const Rgb &c)
     return {116.0f * fy - 16.0f, 500.0f * (fx - fy), 200.0f * (fy - fz)};
 }
 
+std::array<Lab, 3> cieLabDerivative(const Rgb &c)
+{
+    constexpr float kMatrix[3][3] = {{0.4124564f, 0.3575761f, 0.1804375f},
+                                     {0.2126729f, 0.7151522f, 0.0721750f},
+                                     {0.0193339f, 0.1191920f, 0.9503041f}};
+    constexpr float kWhite[3] = {kWhiteX, 1.0f, kWhiteZ};
+    // The slope of labF: its cube root's, or the straight part's near black.
+    std::array<float, 3> slope{};
+    for (std::size_t i = 0; i < 3; ++i) {
+        constexpr float kDelta = 6.0f / 29.0f;
+        const float t =
+            (kMatrix[i][0] * c[0] + kMatrix[i][1] * c[1] + kMatrix[i][2] * c[2]) / kWhite[i];
+        const float root = t > kDelta * kDelta * kDelta ? std::cbrt(t) : 0.0f;
+        slope[i] = (root > 0.0f ? 1.0f / (3.0f * root * root) : 1.0f / (3.0f * kDelta * kDelta)) /
+                   kWhite[i];
+    }
+    std::array<Lab, 3> columns{};
+    for (std::size_t k = 0; k < 3; ++k) {
+        const float dx = slope[0] * kMatrix[0][k], dy = slope[1] * kMatrix[1][k],
+                    dz = slope[2] * kMatrix[2][k];
+        columns[k] = {116.0f * dy, 500.0f * (dx - dy), 200.0f * (dy - dz)};
+    }
+    return columns;
+}
+
 Rgb cieLabToLinear(const Lab &lab)
 {
     const auto inverse = [](float f) {

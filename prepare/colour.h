@@ -21,6 +21,9 @@ std::uint8_t toSrgb(float linear);
 
 Lab linearToCieLab(const Rgb &linear);
 Rgb cieLabToLinear(const Lab &lab); // clamped to [0, 1]
+// How CIELAB moves with each channel of linear light at a colour: the three
+// columns d(L, a, b) / d(red), / d(green), / d(blue).
+std::array<Lab, 3> cieLabDerivative(const Rgb &linear);
 
 // CIEDE2000 (CIE 142-2001), with kL = kC = kH = 1.
 float deltaE2000(const Lab &first, const Lab &second);

@@ -47,16 +47,7 @@ LinearForm linearFormAt(const colour::Rgb &linear)
 {
     const colour::Lab lab = colour::linearToCieLab(linear);
     const colour::LocalDeltaE form = colour::localDeltaE2000(lab);
-    // The derivative by a small one-sided step, towards the middle of [0, 1].
-    std::array<colour::Lab, 3> column{}; // d(L, a, b) / d(channel)
-    for (std::size_t k = 0; k < 3; ++k) {
-        colour::Rgb moved = linear;
-        const float step = linear[k] > 0.5f ? -0.002f : 0.002f;
-        moved[k] += step;
-        const colour::Lab other = colour::linearToCieLab(moved);
-        for (std::size_t c = 0; c < 3; ++c)
-            column[k][c] = (other[c] - lab[c]) / step;
-    }
+    const std::array<colour::Lab, 3> column = colour::cieLabDerivative(linear);
     const auto entry = [&](std::size_t r, std::size_t c) {
         const colour::Lab &u = column[r], &v = column[c];
         return form.l * u[0] * v[0] + form.aa * u[1] * v[1] +

@@ -82,4 +82,29 @@ TEST(Colour, LocalFormAgreesWithCieDe2000NearTheColour)
     }
 }
 
+// The derivative against central differences of linearToCieLab itself, on
+// each side of the knee near black where CIELAB turns from a cube root to a
+// straight line, and on greys, saturated primaries and a near-white.
+TEST(Colour, CieLabDerivativeFollowsCieLab)
+{
+    const colour::Rgb colours[] = {{0.0f, 0.0f, 0.0f},   {0.002f, 0.003f, 0.001f},
+                                   {0.2f, 0.2f, 0.2f},   {0.9f, 0.05f, 0.05f},
+                                   {0.05f, 0.1f, 0.85f}, {0.95f, 0.9f, 0.97f}};
+    constexpr float kStep = 1e-4f;
+    for (const colour::Rgb &c : colours) {
+        const std::array<colour::Lab, 3> columns = colour::cieLabDerivative(c);
+        for (std::size_t k = 0; k < 3; ++k) {
+            colour::Rgb up = c, down = c;
+            up[k] += kStep;
+            down[k] = std::max(0.0f, down[k] - kStep);
+            const colour::Lab high = colour::linearToCieLab(up), low = colour::linearToCieLab(down);
+            for (std::size_t m = 0; m < 3; ++m) {
+                const float expected = (high[m] - low[m]) / (up[k] - down[k]);
+                EXPECT_NEAR(columns[k][m], expected, 0.02f * std::abs(expected) + 0.5f)
+                    << c[0] << " " << c[1] << " " << c[2] << " channel " << k << " lab " << m;
+            }
+        }
+    }
+}
+
 } // namespace
