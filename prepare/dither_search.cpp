@@ -4,6 +4,9 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <optional>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -89,8 +92,48 @@ void searchDither(const RgbImage &picture, const SearchPalette &palette,
     std::vector<colour::Rgb> source(n);
     for (std::size_t i = 0; i < n; ++i)
         source[i] = linearOf(picture.pixels.data() + 3 * i);
-    // The blurred source, and the blurred difference of the result from it.
+    // Each free pixel's offered colours and its CIEDE2000 to each, and the
+    // weight of the blurred figure there.
+    std::vector<std::array<std::uint8_t, kOffered>> offered(n);
+    std::vector<std::array<float, kOffered>> own(n);
+    std::vector<std::uint8_t> offeredCount(n, 0);
+    std::vector<float> weight(n, 0);
+    const auto offer = [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            if (strength[i] <= 0.0f)
+                continue;
+            const colour::Lab lab = colour::linearToCieLab(source[i]);
+            std::array<std::pair<float, std::size_t>, kOffered> nearest;
+            palette.sorted.nearest(lab, nearest);
+            std::size_t count = 0;
+            for (; count < kOffered && nearest[count].second != LabPalette::kNone; ++count) {
+                offered[i][count] = std::uint8_t(nearest[count].second);
+                own[i][count] = colour::deltaE2000(lab, palette.lab[nearest[count].second]);
+            }
+            offeredCount[i] = std::uint8_t(count);
+            const float t =
+                smoothLevel == textureLevel
+                    ? 0.0f
+                    : std::clamp((strength[i] - textureLevel) / (smoothLevel - textureLevel), 0.0f,
+                                 1.0f);
+            weight[i] = kTextureWeight + (kSmoothWeight - kTextureWeight) * t;
+        }
+    };
+    // The blurred source, the blurred difference of the result from it, and
+    // their forms; all allocated before a second thread starts, so nothing
+    // can throw while it runs.
     std::vector<colour::Rgb> blurred(n, colour::Rgb{0, 0, 0}), error(n, colour::Rgb{0, 0, 0});
+    std::vector<LinearForm> forms(n);
+    std::vector<float> cost(n);
+    // The offers take about twice as long as the blur and the forms, and
+    // need neither: most of them on a second core where one is free.
+    const std::size_t split = n * 2 / 3;
+    std::optional<std::thread> other;
+    try {
+        other.emplace(offer, 0, split);
+    } catch (const std::system_error &) {
+        offer(0, split);
+    }
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const std::size_t from = std::size_t(y) * std::size_t(w) + std::size_t(x);
@@ -102,38 +145,13 @@ void searchDither(const RgbImage &picture, const SearchPalette &palette,
                 }
             });
         }
-    std::vector<LinearForm> forms(n);
-    std::vector<float> cost(n);
     for (std::size_t i = 0; i < n; ++i) {
         forms[i] = linearFormAt(blurred[i]);
         cost[i] = forms[i].size(error[i]);
     }
-
-    // Each free pixel's offered colours and its CIEDE2000 to each, and the
-    // weight of the blurred figure there.
-    std::vector<std::array<std::uint8_t, kOffered>> offered(n);
-    std::vector<std::array<float, kOffered>> own(n);
-    std::vector<std::uint8_t> offeredCount(n, 0);
-    std::vector<float> weight(n, 0);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (strength[i] <= 0.0f)
-            continue;
-        const colour::Lab lab = colour::linearToCieLab(source[i]);
-        std::array<std::pair<float, std::size_t>, kOffered> nearest;
-        palette.sorted.nearest(lab, nearest);
-        std::size_t count = 0;
-        for (; count < kOffered && nearest[count].second != LabPalette::kNone; ++count) {
-            offered[i][count] = std::uint8_t(nearest[count].second);
-            own[i][count] = colour::deltaE2000(lab, palette.lab[nearest[count].second]);
-        }
-        offeredCount[i] = std::uint8_t(count);
-        const float t =
-            smoothLevel == textureLevel
-                ? 0.0f
-                : std::clamp((strength[i] - textureLevel) / (smoothLevel - textureLevel), 0.0f,
-                             1.0f);
-        weight[i] = kTextureWeight + (kSmoothWeight - kTextureWeight) * t;
-    }
+    offer(split, n);
+    if (other)
+        other->join();
 
     for (int pass = 0; pass < kPasses; ++pass) {
         bool changed = false;
