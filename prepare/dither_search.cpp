@@ -125,6 +125,7 @@ void searchDither(const RgbImage &picture, const SearchPalette &palette,
     std::vector<colour::Rgb> blurred(n, colour::Rgb{0, 0, 0}), error(n, colour::Rgb{0, 0, 0});
     std::vector<LinearForm> forms(n);
     std::vector<float> cost(n);
+    std::vector<bool> reached(n, false);
     // The offers take about twice as long as the blur and the forms, and
     // need neither: most of them on a second core where one is free.
     const std::size_t split = n * 2 / 3;
@@ -145,7 +146,15 @@ void searchDither(const RgbImage &picture, const SearchPalette &palette,
                 }
             });
         }
+    // Forms only where a free pixel's window reaches: in a graphic's flat
+    // areas, nowhere.
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (strength[std::size_t(y) * std::size_t(w) + std::size_t(x)] > 0.0f)
+                window(x, y, [&](std::size_t at, float) { reached[at] = true; });
     for (std::size_t i = 0; i < n; ++i) {
+        if (!reached[i])
+            continue;
         forms[i] = linearFormAt(blurred[i]);
         cost[i] = forms[i].size(error[i]);
     }
