@@ -20,7 +20,7 @@ constexpr float kSmoothWeight = 0.45f;
 constexpr int kPasses = 2;
 // The colours a pixel is offered: its nearest in plain CIELAB.
 constexpr std::size_t kOffered = 4;
-// The Gaussian of sigma 1 cut at two pixels: the rest weighs under 1 %.
+// The Gaussian of sigma 1 cut at two pixels: the rest weighs under 2 %.
 constexpr int kRadius = 2;
 constexpr int kSide = 2 * kRadius + 1;
 // A change whose own cost exceeds weight times kSlack times its blurred size

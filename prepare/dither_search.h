@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-// The colours of an error-diffused picture, each pixel of the palette's
-// (in linear light and in CIELAB, by index).
+// A palette as the search uses it: each colour in linear light and in
+// CIELAB, by index, and sorted for the search of the nearest.
 struct SearchPalette {
     const std::vector<colour::Rgb> &linear;
     const std::vector<colour::Lab> &lab;

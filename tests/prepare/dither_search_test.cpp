@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <ostream>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -72,7 +75,7 @@ class DitherSearch : public testing::TestWithParam<SearchCase> {};
 // measure them (not the search's own estimates): the blurred error falls by
 // at least 5 %, and the sum that the search weighs in texture (the per-pixel
 // figure plus 0.25 times the blurred one) falls too.
-TEST_P(DitherSearch, TradesALittlePerPixelErrorForMuchBlurredError)
+TEST_P(DitherSearch, TradesSomePerPixelErrorForMoreBlurredError)
 {
     const RgbImage picture = drawn(GetParam().draw);
     const std::vector<Rgb8> palette = quantizePalette(picture, GetParam().colours);
