@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -89,132 +90,145 @@ void searchDither(const RgbImage &picture, const SearchPalette &palette,
         }
     };
 
-    std::vector<colour::Rgb> source(n);
-    for (std::size_t i = 0; i < n; ++i)
-        source[i] = linearOf(picture.pixels.data() + 3 * i);
+    const auto source = [&](std::size_t i) { return linearOf(picture.pixels.data() + 3 * i); };
+    // Only the free pixels and the pixels their windows reach take part: in a
+    // graphic, a few edges. Each is given a place in short arrays of its own.
+    constexpr std::uint32_t kOut = std::numeric_limits<std::uint32_t>::max();
+    std::vector<std::uint32_t> freeSlot(n, kOut), reachedSlot(n, kOut);
+    std::vector<std::size_t> freePixels, reachedPixels;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::size_t at = std::size_t(y) * std::size_t(w) + std::size_t(x);
+            if (strength[at] <= 0.0f)
+                continue;
+            freeSlot[at] = std::uint32_t(freePixels.size());
+            freePixels.push_back(at);
+            window(x, y, [&](std::size_t to, float) {
+                if (reachedSlot[to] == kOut) {
+                    reachedSlot[to] = std::uint32_t(reachedPixels.size());
+                    reachedPixels.push_back(to);
+                }
+            });
+        }
+    if (freePixels.empty())
+        return;
+
     // Each free pixel's offered colours and its CIEDE2000 to each, and the
     // weight of the blurred figure there.
-    std::vector<std::array<std::uint8_t, kOffered>> offered(n);
-    std::vector<std::array<float, kOffered>> own(n);
-    std::vector<std::uint8_t> offeredCount(n, 0);
-    std::vector<float> weight(n, 0);
+    const std::size_t free = freePixels.size();
+    std::vector<std::array<std::uint8_t, kOffered>> offered(free);
+    std::vector<std::array<float, kOffered>> own(free);
+    std::vector<std::uint8_t> offeredCount(free, 0);
+    std::vector<float> weight(free, 0);
     const auto offer = [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) {
-            if (strength[i] <= 0.0f)
-                continue;
-            const colour::Lab lab = colour::linearToCieLab(source[i]);
+        for (std::size_t f = begin; f < end; ++f) {
+            const std::size_t i = freePixels[f];
+            const colour::Lab lab = colour::linearToCieLab(source(i));
             std::array<std::pair<float, std::size_t>, kOffered> nearest;
             palette.sorted.nearest(lab, nearest);
             std::size_t count = 0;
             for (; count < kOffered && nearest[count].second != LabPalette::kNone; ++count) {
-                offered[i][count] = std::uint8_t(nearest[count].second);
-                own[i][count] = colour::deltaE2000(lab, palette.lab[nearest[count].second]);
+                offered[f][count] = std::uint8_t(nearest[count].second);
+                own[f][count] = colour::deltaE2000(lab, palette.lab[nearest[count].second]);
             }
-            offeredCount[i] = std::uint8_t(count);
+            offeredCount[f] = std::uint8_t(count);
             const float t =
                 smoothLevel == textureLevel
                     ? 0.0f
                     : std::clamp((strength[i] - textureLevel) / (smoothLevel - textureLevel), 0.0f,
                                  1.0f);
-            weight[i] = kTextureWeight + (kSmoothWeight - kTextureWeight) * t;
+            weight[f] = kTextureWeight + (kSmoothWeight - kTextureWeight) * t;
         }
     };
-    // The blurred source, the blurred difference of the result from it, and
-    // their forms; all allocated before a second thread starts, so nothing
-    // can throw while it runs.
-    std::vector<colour::Rgb> blurred(n, colour::Rgb{0, 0, 0}), error(n, colour::Rgb{0, 0, 0});
-    std::vector<LinearForm> forms(n);
-    std::vector<float> cost(n);
-    std::vector<bool> reached(n, false);
+    // The blurred difference of the result from the source, and the form of
+    // the blurred source, where a free pixel's window reaches; all allocated
+    // before a second thread starts, so nothing can throw while it runs.
+    const std::size_t reached = reachedPixels.size();
+    std::vector<colour::Rgb> error(reached, colour::Rgb{0, 0, 0});
+    std::vector<LinearForm> forms(reached);
+    std::vector<float> cost(reached);
     // The offers take about twice as long as the blur and the forms, and
     // need neither: most of them on a second core where one is free.
-    const std::size_t split = n * 2 / 3;
+    const std::size_t split = free * 2 / 3;
     std::optional<std::thread> other;
     try {
         other.emplace(offer, 0, split);
     } catch (const std::system_error &) {
         offer(0, split);
     }
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const std::size_t from = std::size_t(y) * std::size_t(w) + std::size_t(x);
-            const colour::Rgb &p = source[from], &q = palette.linear[indices[from]];
-            window(x, y, [&](std::size_t at, float g) {
-                for (std::size_t k = 0; k < 3; ++k) {
-                    blurred[at][k] += g * p[k];
-                    error[at][k] += g * (q[k] - p[k]);
-                }
-            });
-        }
-    // Forms only where a free pixel's window reaches: in a graphic's flat
-    // areas, nowhere.
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            if (strength[std::size_t(y) * std::size_t(w) + std::size_t(x)] > 0.0f)
-                window(x, y, [&](std::size_t at, float) { reached[at] = true; });
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!reached[i])
-            continue;
-        forms[i] = linearFormAt(blurred[i]);
-        cost[i] = forms[i].size(error[i]);
+    // The Gaussian is symmetric: each is gathered from its own window.
+    for (std::size_t r = 0; r < reached; ++r) {
+        const std::size_t i = reachedPixels[r];
+        const int x = int(i % std::size_t(w)), y = int(i / std::size_t(w));
+        colour::Rgb blurred{0, 0, 0};
+        window(x, y, [&](std::size_t from, float g) {
+            const colour::Rgb p = source(from);
+            const colour::Rgb &q = palette.linear[indices[from]];
+            for (std::size_t k = 0; k < 3; ++k) {
+                blurred[k] += g * p[k];
+                error[r][k] += g * (q[k] - p[k]);
+            }
+        });
+        forms[r] = linearFormAt(blurred);
+        cost[r] = forms[r].size(error[r]);
     }
-    offer(split, n);
+    offer(split, free);
     if (other)
         other->join();
 
     for (int pass = 0; pass < kPasses; ++pass) {
         bool changed = false;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const std::size_t at = std::size_t(y) * std::size_t(w) + std::size_t(x);
-                if (offeredCount[at] == 0)
+        for (std::size_t f = 0; f < free; ++f) {
+            const std::size_t at = freePixels[f];
+            const int x = int(at % std::size_t(w)), y = int(at / std::size_t(w));
+            const std::size_t current = indices[at];
+            const colour::Rgb &now = palette.linear[current];
+            float currentOwn = -1;
+            for (std::size_t c = 0; c < offeredCount[f]; ++c)
+                if (offered[f][c] == current)
+                    currentOwn = own[f][c];
+            if (currentOwn < 0)
+                currentOwn =
+                    colour::deltaE2000(colour::linearToCieLab(source(at)), palette.lab[current]);
+            const LinearForm &form = forms[reachedSlot[at]];
+            float bestGain = 0;
+            std::size_t best = current;
+            colour::Rgb bestDelta{};
+            for (std::size_t c = 0; c < offeredCount[f]; ++c) {
+                const std::size_t j = offered[f][c];
+                if (j == current)
                     continue;
-                const std::size_t current = indices[at];
-                const colour::Rgb &now = palette.linear[current];
-                float currentOwn = -1;
-                for (std::size_t c = 0; c < offeredCount[at]; ++c)
-                    if (offered[at][c] == current)
-                        currentOwn = own[at][c];
-                if (currentOwn < 0)
-                    currentOwn = colour::deltaE2000(colour::linearToCieLab(source[at]),
-                                                    palette.lab[current]);
-                float bestGain = 0;
-                std::size_t best = current;
-                colour::Rgb bestDelta{};
-                for (std::size_t c = 0; c < offeredCount[at]; ++c) {
-                    const std::size_t j = offered[at][c];
-                    if (j == current)
-                        continue;
-                    const colour::Rgb delta{palette.linear[j][0] - now[0],
-                                            palette.linear[j][1] - now[1],
-                                            palette.linear[j][2] - now[2]};
-                    float change = own[at][c] - currentOwn;
-                    if (change - weight[at] * kSlack * forms[at].size(delta) >= -bestGain)
-                        continue;
-                    float blurredChange = 0;
-                    window(x, y, [&](std::size_t to, float g) {
-                        const colour::Rgb e{error[to][0] + g * delta[0],
-                                            error[to][1] + g * delta[1],
-                                            error[to][2] + g * delta[2]};
-                        blurredChange += forms[to].size(e) - cost[to];
-                    });
-                    change += weight[at] * blurredChange;
-                    if (-change > bestGain) {
-                        bestGain = -change;
-                        best = j;
-                        bestDelta = delta;
-                    }
-                }
-                if (best == current)
+                const colour::Rgb delta{palette.linear[j][0] - now[0],
+                                        palette.linear[j][1] - now[1],
+                                        palette.linear[j][2] - now[2]};
+                float change = own[f][c] - currentOwn;
+                if (change - weight[f] * kSlack * form.size(delta) >= -bestGain)
                     continue;
-                changed = true;
-                indices[at] = std::uint8_t(best);
+                float blurredChange = 0;
                 window(x, y, [&](std::size_t to, float g) {
-                    for (std::size_t k = 0; k < 3; ++k)
-                        error[to][k] += g * bestDelta[k];
-                    cost[to] = forms[to].size(error[to]);
+                    const std::size_t r = reachedSlot[to];
+                    const colour::Rgb e{error[r][0] + g * delta[0], error[r][1] + g * delta[1],
+                                        error[r][2] + g * delta[2]};
+                    blurredChange += forms[r].size(e) - cost[r];
                 });
+                change += weight[f] * blurredChange;
+                if (-change > bestGain) {
+                    bestGain = -change;
+                    best = j;
+                    bestDelta = delta;
+                }
             }
+            if (best == current)
+                continue;
+            changed = true;
+            indices[at] = std::uint8_t(best);
+            window(x, y, [&](std::size_t to, float g) {
+                const std::size_t r = reachedSlot[to];
+                for (std::size_t k = 0; k < 3; ++k)
+                    error[r][k] += g * bestDelta[k];
+                cost[r] = forms[r].size(error[r]);
+            });
+        }
         if (!changed)
             break;
     }

@@ -59,6 +59,8 @@ for name in "${names[@]}"; do
         echo "$tool $name $("$quality" compare "$dir/fitted.png" "$dir/$tool.png")"
     done
     echo "prepared $name $("$quality" compare "$dir/independent.png" "$dir/prepared.png")" >>"$dir/independent.txt"
+    # The width the photo fills between its bars (trimmed of the black around it).
+    echo "$name $(convert "$dir/fitted.png" -format "%@" info: | cut -dx -f1)" >>"$dir/widths.txt"
 done >"$dir/quality.txt"
 
 echo "Per photo, mean CIEDE2000 on the device (per pixel / blurred):"
@@ -76,6 +78,16 @@ echo "prepared against the independent fit (the same window averaged in stored v
 awk '{ n++; a += $3; b += $4; c += $5; d += $6 }
      END { printf "  %-12s %5.2f / %4.2f   %5.2f / %4.2f\n", "prepared", a / n, b / n, c / n, d / n }' \
     "$dir/independent.txt"
+echo
+# The bars that contain adds are exact on the device and lower the means
+# over the frame; over the photo's own pixels the per-pixel mean is the
+# frame's scaled by the share the photo fills (the blurred one counts the
+# blur's reach into the bars too, so it is a little high).
+echo "prepared over the photo's own pixels, mean over ${#names[@]} photos on the device (per pixel / blurred):"
+awk 'NR == FNR { width[$1] = $2; next }
+     $1 == "prepared" { k = 342 / width[$2]; n++; a += $5 * k; b += $6 * k }
+     END { printf "  %-12s %5.3f / %5.3f\n", "prepared", a / n, b / n }' \
+    "$dir/widths.txt" "$dir/quality.txt"
 echo
 echo "Resampling (--resample, with --fit cover): mean over ${#names[@]} photos on the device, per pixel / blurred, against its own fit and against the independent fit:"
 for method in linear srgb mitchell; do
