@@ -13,6 +13,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -29,11 +31,41 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <string_view>
 
 namespace {
 
 using namespace std::chrono_literals;
+
+// How long the operator's keys wait for the window to save and close: far
+// more than a loaded machine under the sanitizers takes.
+constexpr int kOperatorSeconds = 200;
+
+// Ends this process's children named NAME (by their parent's id, never by
+// name alone): the window the operator's keys could not finish.
+void endChildren(const char *name)
+{
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    for (const QFileInfo &entry : QDir(QStringLiteral("/proc")).entryInfoList(QDir::Dirs)) {
+        bool isPid = false;
+        const qint64 pid = entry.fileName().toLongLong(&isPid);
+        if (!isPid)
+            continue;
+        QFile stat(entry.filePath() + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (comm) state ppid ...": comm may hold spaces, so split after its ')'.
+        const QByteArray line = stat.readAll();
+        const qsizetype open = line.indexOf('('), close = line.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        const QByteArray comm = line.mid(open + 1, close - open - 1);
+        const QList<QByteArray> rest = line.mid(close + 2).split(' ');
+        if (comm == name && rest.size() > 1 && rest[1] == self.toLatin1())
+            ::kill(pid_t(pid), SIGTERM);
+    }
+}
 
 QImage photo(int width, int height)
 {
@@ -140,17 +172,26 @@ TEST_P(PreparationRoad, ThePictureReachesTheDeviceAsThePreparationWindowSavedIt)
             shoot(dialog, "file-dialog-photo.png");
         prepared = true;
         operatorKeys.setProcessChannelMode(QProcess::ForwardedChannels);
-        operatorKeys.start(QStringLiteral("sh"),
-                           {QStringLiteral(SAVE_PREPARED_SH), QStringLiteral(X_KEYS_PY)});
+        // An operator who gave up closes the window, so that a stalled
+        // road fails here, with the steps the keys took, and not at the
+        // suite's time limit.
+        QObject::connect(&operatorKeys, &QProcess::finished, [](int code) {
+            if (code != 0)
+                endChildren("preparar-imagem");
+        });
+        operatorKeys.start(QStringLiteral("python3"),
+                           {QStringLiteral(SAVE_PREPARED_PY), QString::number(kOperatorSeconds)});
         prepare->click(); // returns once preparar-imagem has ended
     });
     watch.start(50);
     QTest::mouseClick(qobject_cast<QPushButton *>(find(Control::ChooseFile)), Qt::LeftButton);
     watch.stop();
-    operatorKeys.waitForFinished(5000);
+    if (operatorKeys.state() != QProcess::NotRunning)
+        operatorKeys.waitForFinished(kOperatorSeconds * 1000);
+    EXPECT_EQ(operatorKeys.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(operatorKeys.exitCode(), 0);
     ASSERT_TRUE(prepared);
-    EXPECT_EQ(highlighted, QStringList{saved});
+    EXPECT_EQ(highlighted.join(QLatin1Char('\n')).toStdString(), saved.toStdString());
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
     ASSERT_EQ(qobject_cast<QLineEdit *>(find(Control::FileField))->text(), saved);
 

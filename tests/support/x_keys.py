@@ -92,19 +92,30 @@ def press(key):
     x11.XSync(display, 0)
 
 
-timeout, title, keys = float(sys.argv[1]), sys.argv[2], sys.argv[3:]
-end = time.time() + timeout
-while True:
-    window = find(title)
-    if window:
-        break
-    if time.time() > end:
+def wait_for(title, timeout):
+    """The attributes of the mapped window titled TITLE, or None after TIMEOUT seconds."""
+    end = time.time() + timeout
+    while True:
+        window = find(title)
+        if window or time.time() > end:
+            return window
+        time.sleep(0.1)
+
+
+def press_in(window, keys):
+    """Puts the pointer in WINDOW, so that the keyboard's focus follows it, and presses KEYS."""
+    xtst.XTestFakeMotionEvent(display, -1, window.x + window.width // 2,
+                              window.y + window.height // 2, 0)
+    x11.XSync(display, 0)
+    time.sleep(0.2)
+    for key in keys:
+        press(key)
+        time.sleep(0.1)
+
+
+if __name__ == "__main__":
+    timeout, title, keys = float(sys.argv[1]), sys.argv[2], sys.argv[3:]
+    window = wait_for(title, timeout)
+    if not window:
         sys.exit(1)
-    time.sleep(0.1)
-xtst.XTestFakeMotionEvent(display, -1, window.x + window.width // 2,
-                          window.y + window.height // 2, 0)
-x11.XSync(display, 0)
-time.sleep(0.2)
-for key in keys:
-    press(key)
-    time.sleep(0.1)
+    press_in(window, keys)
