@@ -5,6 +5,7 @@
 #include "protocol.h"
 #include "text_messages.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -77,9 +78,9 @@ int confirmation(const std::vector<std::uint8_t> &request, const std::uint8_t *a
 
 } // namespace
 
-LibmodbusChannel::LibmodbusChannel(modbus_t *context, int repeats, LineTrace *trace,
+LibmodbusChannel::LibmodbusChannel(modbus_t *context, ModbusSettings settings, LineTrace *trace,
                                    PortLock lock)
-    : m_context(context), m_repeats(repeats), m_trace(trace), m_lock(std::move(lock))
+    : m_context(context), m_settings(settings), m_trace(trace), m_lock(std::move(lock))
 {
 }
 
@@ -119,25 +120,31 @@ bool LibmodbusChannel::exchange(const std::vector<std::uint8_t> &request, std::s
             *error = messages::kModbusChannelClosed;
         return false;
     }
+    std::optional<TimePoint> deadline;
     int code = 0;
-    for (int attempt = 0; attempt <= m_repeats; ++attempt) {
-        code = sendOnce(request);
-        if (code == 0)
-            return true;
+    for (int attempt = 0; attempt <= m_settings.repeats; ++attempt) {
+        code = sendOnce(request, &deadline);
         if (code != ETIMEDOUT)
             break;
     }
+    // Sent, answered or not: its answer may still come while a later request waits.
+    if (deadline)
+        remember(request);
+    if (code == 0)
+        return true;
     if (error != nullptr)
         *error = requestFailure(code);
     return false;
 }
 
-int LibmodbusChannel::sendOnce(const std::vector<std::uint8_t> &request)
+int LibmodbusChannel::sendOnce(const std::vector<std::uint8_t> &request,
+                               std::optional<TimePoint> *deadline)
 {
     // Whatever waits on the line now (the device's echo of a command sent
     // on the raw channel, a late answer) would pass for this request's
     // answer. Only before the request: on Linux this also drops unsent output.
     modbus_flush(m_context);
+    const TimePoint sentAt = std::chrono::steady_clock::now();
     if (modbus_send_raw_request(m_context, request.data(), static_cast<int>(request.size())) == -1)
         return errno;
     if (m_trace != nullptr) {
@@ -145,7 +152,53 @@ int LibmodbusChannel::sendOnce(const std::vector<std::uint8_t> &request)
         appendModbusCrc(frame);
         m_trace->frameSent(frame.data(), frame.size());
     }
+    if (m_settings.matchAnswers) {
+        if (!*deadline)
+            *deadline = sentAt + (m_settings.repeats + 1) * m_settings.responseTimeout;
+        return matchingAnswer(request, std::min(sentAt + m_settings.responseTimeout, **deadline),
+                              **deadline);
+    }
     std::uint8_t answer[MODBUS_RTU_MAX_ADU_LENGTH] = {};
+    std::size_t size = 0;
+    if (const int code = receiveFrame(answer, &size); code != 0)
+        return code;
+    return confirmation(request, answer, size);
+}
+
+int LibmodbusChannel::matchingAnswer(const std::vector<std::uint8_t> &request, TimePoint until,
+                                     TimePoint deadline)
+{
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
+            until - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            if (m_trace != nullptr)
+                m_trace->noAnswer(libmodbusText(ETIMEDOUT));
+            return ETIMEDOUT;
+        }
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+        if (modbus_set_response_timeout(m_context, static_cast<std::uint32_t>(seconds.count()),
+                                        static_cast<std::uint32_t>((left - seconds).count())) == -1)
+            return errno;
+        std::uint8_t answer[MODBUS_RTU_MAX_ADU_LENGTH] = {};
+        std::size_t size = 0;
+        if (const int code = receiveFrame(answer, &size); code != 0)
+            return code;
+        // The device's late answer can't come before the time allowed ends,
+        // however late this process wakes to read it.
+        if (std::chrono::steady_clock::now() > deadline) {
+            if (m_trace != nullptr)
+                m_trace->noAnswer(libmodbusText(ETIMEDOUT));
+            return ETIMEDOUT;
+        }
+        const int code = confirmation(request, answer, size);
+        if (code == 0 || !answersEarlierRequest(request, answer, size))
+            return code;
+    }
+}
+
+int LibmodbusChannel::receiveFrame(std::uint8_t *answer, std::size_t *size)
+{
     const int length = modbus_receive_confirmation(m_context, answer);
     if (length == -1) {
         const int code = errno;
@@ -159,10 +212,46 @@ int LibmodbusChannel::sendOnce(const std::vector<std::uint8_t> &request)
         return code;
     }
     // 0: libmodbus dropped an answer from another slave.
-    const std::size_t size = length > 0 ? static_cast<std::size_t>(length) : answerLength(answer);
+    *size = length > 0 ? static_cast<std::size_t>(length) : answerLength(answer);
     if (m_trace != nullptr)
-        m_trace->frameReceived(answer, size);
-    return confirmation(request, answer, length > 0 ? size : 0);
+        m_trace->frameReceived(answer, *size);
+    if (length == 0) {
+        *size = 0;
+        return EMBBADSLAVE;
+    }
+    return 0;
+}
+
+bool LibmodbusChannel::answersEarlierRequest(const std::vector<std::uint8_t> &request,
+                                             const std::uint8_t *answer, std::size_t size) const
+{
+    const bool exception = size == kExceptionAnswerBytes && (answer[1] & kExceptionFlag) != 0;
+    if (size != kWriteAnswerBytes && !exception)
+        return false;
+    // An exception names only the function; one to the function in hand is
+    // this request's refusal.
+    if (exception && (answer[1] & ~kExceptionFlag) == request[1])
+        return false;
+    for (const std::vector<std::uint8_t> &sent : m_sent) {
+        if (sent[0] != answer[0])
+            continue;
+        if (exception ? sent[1] == (answer[1] & ~kExceptionFlag)
+                      : std::equal(sent.begin(), sent.end(), answer))
+            return true;
+    }
+    return false;
+}
+
+void LibmodbusChannel::remember(const std::vector<std::uint8_t> &request)
+{
+    // Two distinct requests make a text send; a few more cover any use.
+    constexpr std::size_t kRemembered = 8;
+    const std::vector<std::uint8_t> echoed(request.begin(),
+                                           request.begin() + kWriteAnswerBytes - 2);
+    std::erase(m_sent, echoed);
+    if (m_sent.size() == kRemembered)
+        m_sent.erase(m_sent.begin());
+    m_sent.push_back(echoed);
 }
 
 LibmodbusOpener::LibmodbusOpener(ModbusSettings settings, LineTrace *trace)
@@ -183,7 +272,7 @@ std::unique_ptr<ModbusChannel> LibmodbusOpener::open(const std::string &port, st
         return nullptr;
     }
     auto channel =
-        std::make_unique<LibmodbusChannel>(context, m_settings.repeats, m_trace, std::move(lock));
+        std::make_unique<LibmodbusChannel>(context, m_settings, m_trace, std::move(lock));
     const auto micros =
         std::chrono::duration_cast<std::chrono::microseconds>(m_settings.responseTimeout);
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(micros);

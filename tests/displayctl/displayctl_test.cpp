@@ -22,6 +22,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <sys/stat.h>
 #include <thread>
@@ -716,6 +717,60 @@ TEST_F(Displayctl, SendTextToAFaultyDeviceFailsAndSaysWhy)
         EXPECT_NE(r.err.find("registrador 12901"), std::string::npos) << r.err;
         EXPECT_NE(r.err.find(fault.inStderr), std::string::npos) << r.err;
         EXPECT_EQ(emulator.log().find("text \""), std::string::npos) << emulator.log();
+    }
+}
+
+// A device that answers later than the 0.3 s timeout answers the repeat of
+// each request too, and that answer comes while the next request waits: it is
+// set aside, so the send succeeds whenever each write is confirmed within its
+// 2 x 0.3 s. An answer 600 ms late can only come as that time ends: the 12901
+// write is not confirmed, the block never goes out, and the device shows no text.
+TEST_F(Displayctl, SendTextToALateDeviceSucceedsWhenEachWriteIsConfirmedInTime)
+{
+    struct Case {
+        const char *lateMs;
+        int status;
+        const char *inStderr; // empty: nothing at all
+    };
+    const Case cases[] = {
+        {"250", 0, ""},
+        {"310", 0, ""},
+        {"450", 0, ""},
+        {"600", 1, "registrador 12901: o dispositivo não respondeu ("},
+    };
+    // All four at once, each on an emulator and a line of its own, to keep the time down.
+    std::vector<std::unique_ptr<EmulatorProcess>> emulators;
+    std::vector<pid_t> senders;
+    for (const Case &c : cases) {
+        emulators.push_back(std::make_unique<EmulatorProcess>(
+            DISPLAY_EMULATOR_PATH, std::vector<std::string>{"--reply-late-ms", c.lateMs}));
+        const std::string port = emulators.back()->waitForPort(20s);
+        ASSERT_FALSE(port.empty()) << emulators.back()->log();
+        const std::string name = std::string("late-") + c.lateMs;
+        senders.push_back(startProcess({DISPLAYCTL_PATH, "send-text", port, "Olá", "Linha 2"},
+                                       {path(name + ".out")}, {path(name + ".err")}));
+    }
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(std::string("--reply-late-ms ") + c.lateMs);
+        ASSERT_GE(senders[i], 0);
+        EXPECT_EQ(waitForExit(senders[i]), c.status);
+        const std::string name = std::string("late-") + c.lateMs;
+        const std::string err = read(path(name + ".err"));
+        if (*c.inStderr == 0) {
+            EXPECT_EQ(err, "");
+        } else {
+            EXPECT_NE(err.find(c.inStderr), std::string::npos) << err;
+        }
+        EXPECT_EQ(read(path(name + ".out")), "");
+        // Confirmed means shown: the device showed the text before it answered.
+        if (c.status == 0) {
+            EXPECT_NE(emulators[i]->log().find("text \"Olá\" \"Linha 2\""), std::string::npos)
+                << emulators[i]->log();
+        } else {
+            EXPECT_EQ(emulators[i]->log().find("text \""), std::string::npos)
+                << emulators[i]->log();
+        }
     }
 }
 

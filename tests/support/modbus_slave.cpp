@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <poll.h>
 #include <stdexcept>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -59,6 +60,11 @@ void ModbusSlave::setMode(Mode mode)
 {
     std::lock_guard lock(m_mutex);
     m_mode = mode;
+}
+
+void ModbusSlave::setAnswerDelay(std::chrono::milliseconds delay)
+{
+    m_answerDelayMs = delay.count();
 }
 
 std::vector<ModbusSlave::Request> ModbusSlave::requests() const
@@ -117,6 +123,8 @@ void ModbusSlave::serve()
         const Request received{
             request[offset],
             static_cast<std::uint16_t>(request[offset + 1] << 8 | request[offset + 2])};
+        if (const auto delay = m_answerDelayMs.load(); delay > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
         {
             // Recorded and answered under one lock: once the master has its
             // answer, requests() and the registers already show the request.
@@ -130,9 +138,22 @@ void ModbusSlave::serve()
 
 void ModbusSlave::answer(const std::uint8_t *request, int length)
 {
+    // Both write answers echo the request's first six bytes.
+    std::vector<std::uint8_t> healthy;
+    if (length >= 8) {
+        healthy.assign(request, request + 6);
+        appendModbusCrc(healthy);
+    }
     switch (m_mode) {
     case Mode::Answer:
         modbus_reply(m_context, request, length, m_mapping);
+        m_earlierAnswer = healthy;
+        break;
+    case Mode::RepeatsEarlierAnswer:
+        if (!m_earlierAnswer.empty())
+            sendRaw(m_earlierAnswer);
+        modbus_reply(m_context, request, length, m_mapping);
+        m_earlierAnswer = healthy;
         break;
     case Mode::Silent:
         break;
@@ -140,11 +161,9 @@ void ModbusSlave::answer(const std::uint8_t *request, int length)
         modbus_reply_exception(m_context, request, MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS);
         break;
     case Mode::Garbled: {
-        // Both write answers start with the request's first six bytes.
-        if (length < 8)
+        if (healthy.empty())
             break;
-        std::vector<std::uint8_t> reply(request, request + 6);
-        appendModbusCrc(reply);
+        std::vector<std::uint8_t> reply = healthy;
         reply[6] ^= 0xFF;
         reply[7] ^= 0xFF;
         sendRaw(reply);

@@ -20,6 +20,9 @@ public:
         Silent,    // receives and never answers
         Exception, // answers with "illegal data address"
         Garbled,   // answers with a broken CRC
+        // Before each answer, answers the request before it once more, as a
+        // device that answers late answers the repeat of an unanswered request.
+        RepeatsEarlierAnswer,
     };
 
     struct Request {
@@ -36,6 +39,9 @@ public:
 
     void stop();
     void setMode(Mode mode);
+    // Each request is answered this much after it came; the next is read
+    // only after that, as a device busy with one request at a time.
+    void setAnswerDelay(std::chrono::milliseconds delay);
 
     // Every request received, answered or not, in order.
     std::vector<Request> requests() const;
@@ -59,5 +65,7 @@ private:
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_received;
     Mode m_mode = Mode::Answer;
+    std::atomic<std::chrono::milliseconds::rep> m_answerDelayMs{0};
     std::vector<Request> m_requests;
+    std::vector<std::uint8_t> m_earlierAnswer; // the last healthy answer given
 };

@@ -71,6 +71,15 @@ protected:
         ASSERT_NE(m_channel, nullptr) << error;
     }
 
+    // In place of the channel of SetUp, which holds the port.
+    void reopen(const ModbusSettings &settings)
+    {
+        m_channel->close();
+        std::string error;
+        m_channel = LibmodbusOpener(settings).open(m_pty.programEnd(), &error);
+        ASSERT_NE(m_channel, nullptr) << error;
+    }
+
     void expectTextInSlave(const TextRegisters &registers)
     {
         EXPECT_EQ(m_slave.registerValue(protocol::kTextWriteRegister), protocol::kTextWriteValue);
@@ -175,6 +184,111 @@ INSTANTIATE_TEST_SUITE_P(
         Misbehaviour{
             "Garbled", ModbusSlave::Mode::Garbled, {kTextWrite}, messages::kModbusBadAnswer}),
     [](const testing::TestParamInfo<Misbehaviour> &info) { return std::string(info.param.name); });
+
+struct EarlierAnswer {
+    const char *name;
+    bool matchAnswers;
+    bool earlierRequestWasAnotherChannels;
+    const char *failedWrite; // empty: the send goes through
+    const char *reason;
+};
+
+void PrintTo(const EarlierAnswer &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class LibmodbusChannelEarlierAnswer : public LibmodbusChannelTest,
+                                      public testing::WithParamInterface<EarlierAnswer> {};
+
+// The device answers the request before the one in hand once more, just ahead
+// of the right answer, as a device that answers later than the timeout does
+// with the repeat of a request. Matched, that answer is set aside when this
+// channel sent the request it answers; otherwise it still reads as corrupt.
+// Unmatched, as the window has it, the first answer is taken.
+TEST_P(LibmodbusChannelEarlierAnswer, IsSetAsideOnlyWhenMatchedAndTheChannelsOwn)
+{
+    const EarlierAnswer &c = GetParam();
+    std::string error;
+    if (c.earlierRequestWasAnotherChannels) {
+        ASSERT_TRUE(m_channel->writeRegister(protocol::kImageModeRegister, 1, &error)) << error;
+    }
+    ModbusSettings settings;
+    settings.matchAnswers = c.matchAnswers;
+    reopen(settings);
+    m_slave.setMode(ModbusSlave::Mode::RepeatsEarlierAnswer);
+
+    const TextRegisters registers = sampleRegisters();
+    FakeClock clock;
+    std::string message;
+    const bool sent = sendTextRegisters(*m_channel, registers, clock, &message);
+
+    if (*c.failedWrite == 0) {
+        EXPECT_TRUE(sent) << message;
+        EXPECT_EQ(m_slave.requests(), (std::vector<Request>{kTextWrite, kBlockWrite}));
+        expectTextInSlave(registers);
+    } else {
+        EXPECT_FALSE(sent);
+        EXPECT_THAT(message, HasSubstr(c.failedWrite));
+        EXPECT_THAT(message, HasSubstr(c.reason));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LibmodbusChannel, LibmodbusChannelEarlierAnswer,
+    testing::Values(EarlierAnswer{"Matched", true, false, "", ""},
+                    EarlierAnswer{"Unmatched", false, false, "registradores 16000 a 16031",
+                                  messages::kModbusBadAnswer},
+                    EarlierAnswer{"MatchedButAnotherChannelsRequest", true, true,
+                                  "registrador 12901", messages::kModbusBadAnswer}),
+    [](const testing::TestParamInfo<EarlierAnswer> &info) { return std::string(info.param.name); });
+
+struct LateDevice {
+    const char *name;
+    std::chrono::milliseconds delay;
+    bool confirmed;
+};
+
+void PrintTo(const LateDevice &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class LibmodbusChannelLateDevice : public LibmodbusChannelTest,
+                                   public testing::WithParamInterface<LateDevice> {};
+
+// Matched, a request and its repeat have 2 x 100 ms from the first sending:
+// an answer to the first sending that comes while the repeat waits confirms
+// the write; one that can only come at the end of that time counts as none,
+// however late the channel's thread wakes.
+TEST_P(LibmodbusChannelLateDevice, ConfirmsWithinTheTimeAllowedOfAllAttempts)
+{
+    const LateDevice &c = GetParam();
+    ModbusSettings settings;
+    settings.responseTimeout = 100ms;
+    settings.repeats = 1;
+    settings.matchAnswers = true;
+    reopen(settings);
+    m_slave.setAnswerDelay(c.delay);
+
+    std::string error;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(m_channel->writeRegister(protocol::kTextWriteRegister, 1, &error), c.confirmed)
+        << error;
+    // Bound against a hang, far above the time allowed.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    if (!c.confirmed) {
+        EXPECT_THAT(error, HasSubstr(messages::kModbusNoAnswer));
+    }
+    EXPECT_TRUE(m_slave.waitForRequests(2, 2s)) << "the request and its repeat";
+}
+
+INSTANTIATE_TEST_SUITE_P(LibmodbusChannel, LibmodbusChannelLateDevice,
+                         testing::Values(LateDevice{"DuringTheRepeat", 150ms, true},
+                                         LateDevice{"AtTheEndOfTheTimeAllowed", 200ms, false}),
+                         [](const testing::TestParamInfo<LateDevice> &info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(LibmodbusOpener, MissingPortGivesNullAndTheReason)
 {
