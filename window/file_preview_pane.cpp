@@ -28,6 +28,8 @@ constexpr int kRestMs = 120;
 // A quick view takes a fraction of a second; one that takes this long is
 // given up.
 constexpr int kPreviewLimitMs = 20000;
+// Quick views kept for files highlighted again, each 180 kB.
+constexpr qsizetype kKeptPreviews = 64;
 
 QString number(long long value)
 {
@@ -259,8 +261,12 @@ void FilePreviewPane::previewDone(QProcess *process, const QString &path)
     // A program that could not start is not asked again for every file.
     if (process->error() == QProcess::FailedToStart)
         m_program.clear();
-    else
+    else {
+        // A few hundred files browsed would otherwise keep tens of megabytes.
+        if (m_previews.size() >= kKeptPreviews)
+            m_previews.clear();
         m_previews.insert(cacheKey(path), view);
+    }
     if (path == m_path) {
         showPrepared(view);
         if (view.isNull()) {
