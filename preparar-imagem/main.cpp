@@ -1,13 +1,15 @@
 // preparar-imagem: the preparation window as a program of its own, for the
 // desktop and for the main window's file dialog. No port, no device.
+#include "preparation.h"
+#include "prepare_choices.h"
 #include "prepare_dialogs.h"
 #include "prepare_window.h"
+#include "quick_preview.h"
 #include "sandbox.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QLoggingCategory>
-#include <QScreen>
 #include <QWindow>
 
 #include <cstdio>
@@ -16,10 +18,14 @@
 
 namespace {
 
+// What the main program's file dialog asks besides the file; a program
+// started from a menu gets none of it.
 struct Options {
     QString file;
-    bool printSaved = false; // the file dialog waits for the saved file's name
-    WId over = 0;            // the dialog's window, to stay on top of it
+    bool printSaved = false;   // the file dialog waits for the saved file's name
+    WId over = 0;              // the dialog's window, to stay on top of it
+    QString choices;           // the choices made for this file before (prepare_choices.h)
+    bool printChoices = false; // the dialog keeps them for the next time
 };
 
 // --help and --version on the terminal, without a window; nullopt goes on.
@@ -61,8 +67,38 @@ Options parse(const QStringList &arguments)
             options.printSaved = true;
         else if (a == QStringLiteral("--over") && i + 1 < arguments.size())
             options.over = WId(arguments[++i].toULongLong());
+        else if (a == QStringLiteral("--choices") && i + 1 < arguments.size())
+            options.choices = arguments[++i];
+        else if (a == QStringLiteral("--print-choices"))
+            options.printChoices = true;
     }
     return options;
+}
+
+bool asked(int argc, char **argv, const char *option)
+{
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i)
+        if (std::strcmp(argv[i], option) == 0)
+            return true;
+    return false;
+}
+
+// --preview FILE: the quick view of FILE with the start settings, as a PNG on
+// stdout, for the file dialog's pane; no window. Status 1 when the file is
+// no picture this program reads.
+int writePreview(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio*=false"));
+    const QString file = parse(QCoreApplication::arguments()).file;
+    const QByteArray png = file.isEmpty() ? QByteArray() : quickPreviewPng(file);
+    if (png.isEmpty())
+        return 1;
+    return std::fwrite(png.constData(), 1, std::size_t(png.size()), stdout) ==
+                       std::size_t(png.size()) &&
+                   std::fflush(stdout) == 0
+               ? 0
+               : 1;
 }
 
 } // namespace
@@ -75,6 +111,8 @@ int main(int argc, char **argv)
         return *status;
     if (const auto done = answerOnTheTerminal(argc, argv))
         return *done;
+    if (asked(argc, argv, "--preview"))
+        return writePreview(argc, argv);
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("br.com.vavuza.preparar_imagem"));
     // A decoder's complaint about a bad file reaches the operator as the
@@ -84,25 +122,37 @@ int main(int argc, char **argv)
 
     QtPrepareDialogs dialogs;
     PrepareWindow window(dialogs);
+    // With --print-choices the first line out is the choices for the file
+    // given, empty when the operator went on to another; the saved file's
+    // name, if any, follows it, as the last line, as ever.
+    bool choicesPrinted = false;
+    const auto printChoices = [&] {
+        if (!options.printChoices || choicesPrinted)
+            return;
+        choicesPrinted = true;
+        const QString line = window.preparation().path() == options.file
+                                 ? choicesText(window.preparation().settings())
+                                 : QString();
+        std::fputs(line.toUtf8().append('\n').constData(), stdout);
+        std::fflush(stdout);
+    };
     if (options.printSaved) {
-        QObject::connect(&window, &PrepareWindow::saved, &window, [&window](const QString &path) {
+        QObject::connect(&window, &PrepareWindow::saved, &window, [&](const QString &path) {
+            printChoices();
             std::fputs(QFile::encodeName(path).append('\n').constData(), stdout);
             std::fflush(stdout);
             window.close();
         });
     }
     if (!options.file.isEmpty())
-        window.openFile(options.file);
+        window.openFile(options.file, parseChoices(options.choices));
     if (options.over != 0) {
         window.winId(); // makes the native window, to give it its parent
         if (QWindow *over = QWindow::fromWinId(options.over))
             window.windowHandle()->setTransientParent(over);
         window.setWindowModality(Qt::ApplicationModal);
     }
-    // As large as it likes, within the screen.
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        window.resize(window.sizeHint().boundedTo(screen->availableSize() * 0.95));
-    window.show();
+    window.showOnScreen();
     // The dialog's window, held as a foreign window, would keep the program
     // running after this one closes: closing this one ends it.
     QObject::connect(window.windowHandle(), &QWindow::visibleChanged, &app, [](bool visible) {
@@ -112,5 +162,7 @@ int main(int argc, char **argv)
     // Started from the file dialog or a menu, it is what the operator works
     // in next: the keyboard goes to it.
     window.activateWindow();
-    return app.exec();
+    const int status = app.exec();
+    printChoices();
+    return status;
 }

@@ -154,15 +154,19 @@ Preparation::Preparation(QObject *parent) : QObject(parent), m_refineDelay(new Q
 
 Preparation::~Preparation() = default;
 
-void Preparation::open(const QString &path)
+void Preparation::open(const QString &path, const std::optional<PrepareSettings> &start)
 {
     m_path = path;
     ++m_file;
     ++m_generation;
     // The background and the dithering are the operator's habits; the fit
     // and the frame belong to the picture.
-    m_settings.mode = FitMode::Auto;
-    m_settings.frame.reset();
+    if (start) {
+        m_settings = *start;
+    } else {
+        m_settings.mode = FitMode::Auto;
+        m_settings.frame.reset();
+    }
     m_source = SourcePreview();
     m_view = PreparedView();
     m_palette.clear();
@@ -171,7 +175,11 @@ void Preparation::open(const QString &path)
     emit viewChanged();
     m_refineDelay->stop();
     startSource();
-    startRefine();
+    // A frame chosen before may lie outside the picture if the file has
+    // changed since: the refined view waits until the size is known.
+    m_refineAfterSource = m_settings.mode == FitMode::Cover && m_settings.frame.has_value();
+    if (!m_refineAfterSource)
+        startRefine();
     reportBusy();
 }
 
@@ -197,7 +205,7 @@ bool Preparation::settled() const
 bool Preparation::busy() const
 {
     return m_sourceRunning || m_quickRunning || m_refineRunning || m_refineWanted ||
-           m_refineDelay->isActive();
+           m_refineAfterSource || m_refineDelay->isActive();
 }
 
 void Preparation::startSource()
@@ -228,6 +236,10 @@ void Preparation::sourceRead(quint64 file, QColor background, const SourcePrevie
     m_source = source;
     if (m_settings.frame && !source.size.isEmpty())
         m_settings.frame = insidePicture(*m_settings.frame, source.size);
+    if (m_refineAfterSource) {
+        m_refineAfterSource = false;
+        startRefine();
+    }
     emit sourceChanged();
     // Until the refined view comes, the preview gives one at once.
     if (!m_view.refined || m_viewGeneration != m_generation)

@@ -8,6 +8,7 @@
 #include <QSizeF>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 class QTimer;
@@ -52,8 +53,10 @@ public:
     explicit Preparation(QObject *parent = nullptr);
     ~Preparation() override;
 
-    // Starts reading path; the settings go back to their start.
-    void open(const QString &path);
+    // Starts reading path; the fit and the frame go back to their start, or
+    // all the settings to start when given (what was chosen for the same
+    // picture before).
+    void open(const QString &path, const std::optional<PrepareSettings> &start = std::nullopt);
     void setSettings(const PrepareSettings &settings);
 
     const QString &path() const { return m_path; }
@@ -92,5 +95,6 @@ private:
     bool m_quickRunning = false, m_quickWanted = false;
     bool m_refineRunning = false, m_refineWanted = false;
     bool m_wasBusy = false;
+    bool m_refineAfterSource = false; // a frame brought from before waits for the size
     QTimer *m_refineDelay;
 };

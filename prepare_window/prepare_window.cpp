@@ -15,19 +15,33 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMimeData>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStandardPaths>
 
 namespace {
 
-// The device's screen: black around the picture.
-constexpr int kBlackBorder = 8;
+// Around the device's screen a grey bezel and, next to the picture, a black
+// line: whatever colour the picture's own borders have (the black bars of
+// "Ajustar"), one of the two stands out and shows where the screen ends.
+constexpr int kBezel = 8;
+constexpr int kEdgeLine = 1;
+constexpr int kSurround = kBezel + kEdgeLine;
+
+// The enlarged screen at 2x, whole: what the window asks room for.
+constexpr QSize kZoomedScreen(2 * protocol::kImageWidth + 2 * kSurround,
+                              2 * protocol::kImageHeight + 2 * kSurround);
+
+// Room kept for the title bar and the borders a window manager puts around
+// the window, before it has said how large they are.
+constexpr QMargins kAssumedDecoration(8, 36, 8, 8);
 
 QString twoDecimals(double value)
 {
@@ -44,9 +58,23 @@ QLabel *screenLabel(const QString &key, QWidget *parent)
     auto *label = new QLabel(parent);
     label->setObjectName(key);
     label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("background: #000000;"));
+    label->setStyleSheet(QStringLiteral("QLabel { background: #000000; border: %1px solid #808080; "
+                                        "padding: %2px; }")
+                             .arg(kBezel)
+                             .arg(kEdgeLine));
     return label;
 }
+
+// Asks for the enlarged screen whole, so the window opens with room for it
+// where the screen has that room; a smaller window scrolls it.
+class ZoomArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override
+    {
+        return kZoomedScreen + QSize(2 * frameWidth(), 2 * frameWidth());
+    }
+};
 
 QString localFile(const QMimeData *data)
 {
@@ -97,8 +125,14 @@ PrepareWindow::PrepareWindow(PrepareDialogs &dialogs, QWidget *parent)
     top->addWidget(open);
     top->addWidget(m_file, 1);
 
+    // The wide pictures on the left, the screen at real size and the
+    // choices on the right: the window fits a 1280 x 800 screen with a panel
+    // and still shows the 2x view whole.
+    auto *left = new QVBoxLayout;
+    left->addWidget(buildSourceColumn(), 1);
+    left->addWidget(buildZoomed(), 0);
     auto *pictures = new QHBoxLayout;
-    pictures->addWidget(buildSourceColumn(), 1);
+    pictures->addLayout(left, 1);
     pictures->addWidget(buildDeviceColumn(), 0);
 
     m_busy = new QProgressBar(this);
@@ -124,7 +158,6 @@ PrepareWindow::PrepareWindow(PrepareDialogs &dialogs, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addLayout(pictures, 1);
-    layout->addWidget(buildZoomed());
     layout->addLayout(bottom);
 
     connect(open, &QPushButton::clicked, this, &PrepareWindow::chooseFile);
@@ -154,7 +187,9 @@ QWidget *PrepareWindow::buildSourceColumn()
                                        "mouse o aumenta ou diminui."),
                         box);
     m_hint->setObjectName(QStringLiteral("prepare_hint"));
-    m_hint->setWordWrap(true);
+    // One line, the column being wide enough: a wrapping label would make
+    // the column's height depend on its width, and the layout would then
+    // take the 2x view's room for it.
     m_hint->setVisible(false);
     auto *layout = new QVBoxLayout(box);
     layout->addWidget(m_source, 1);
@@ -167,8 +202,8 @@ QWidget *PrepareWindow::buildDeviceColumn()
     auto *column = new QWidget(this);
     auto *box = new QGroupBox(QStringLiteral("No display, em tamanho real"), column);
     m_device = screenLabel(QStringLiteral("prepare_device_view"), box);
-    m_device->setFixedSize(protocol::kImageWidth + 2 * kBlackBorder,
-                           protocol::kImageHeight + 2 * kBlackBorder);
+    m_device->setFixedSize(protocol::kImageWidth + 2 * kSurround,
+                           protocol::kImageHeight + 2 * kSurround);
     m_figures = new QLabel(box);
     m_figures->setObjectName(QStringLiteral("prepare_figures"));
     m_figures->setWordWrap(true);
@@ -192,29 +227,29 @@ QWidget *PrepareWindow::buildDeviceColumn()
 QWidget *PrepareWindow::buildZoomed()
 {
     auto *box = new QGroupBox(QStringLiteral("No display, ampliado"), this);
-    auto *zoomRow = new QHBoxLayout;
+    auto *zoomColumn = new QVBoxLayout;
     m_zoom = new QButtonGroup(box);
     for (const int factor : {2, 4}) {
         auto *button = new QRadioButton(QStringLiteral("%1x").arg(factor), box);
         button->setObjectName(QStringLiteral("prepare_zoom_%1x").arg(factor));
         m_zoom->addButton(button, factor);
-        zoomRow->addWidget(button);
+        zoomColumn->addWidget(button);
     }
     m_zoom->button(2)->setChecked(true);
-    zoomRow->addStretch(1);
+    zoomColumn->addStretch(1);
     connect(m_zoom, &QButtonGroup::idClicked, this, &PrepareWindow::showZoom);
 
     m_zoomed = screenLabel(QStringLiteral("prepare_zoomed_view"), box);
-    auto *scroll = m_zoomArea = new QScrollArea(box);
+    auto *scroll = m_zoomArea = new ZoomArea(box);
     scroll->setObjectName(QStringLiteral("prepare_zoomed_area"));
     scroll->setWidget(m_zoomed);
     scroll->setAlignment(Qt::AlignCenter);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: #000000; }"));
     // 2x whole when the screen has room; a small screen scrolls it.
-    scroll->setMinimumHeight(protocol::kImageHeight + 2 * kBlackBorder);
+    scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    scroll->setMinimumHeight(protocol::kImageHeight + 2 * kSurround);
 
-    auto *layout = new QVBoxLayout(box);
-    layout->addLayout(zoomRow);
+    auto *layout = new QHBoxLayout(box);
+    layout->addLayout(zoomColumn);
     layout->addWidget(scroll, 1);
     return box;
 }
@@ -276,11 +311,41 @@ QWidget *PrepareWindow::buildOptions()
     return box;
 }
 
-void PrepareWindow::openFile(const QString &path)
+void PrepareWindow::openFile(const QString &path, const std::optional<PrepareSettings> &start)
 {
     m_file->setText(QDir::toNativeSeparators(path));
     m_status->clear();
-    m_preparation->open(path);
+    m_preparation->open(path, start);
+    const QSignalBlocker quiet(m_dither);
+    m_dither->setChecked(m_preparation->settings().dither);
+    showBackground();
+}
+
+void PrepareWindow::showOnScreen()
+{
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        show();
+        return;
+    }
+    // The free part of the screen (panels left out), less the window
+    // manager's frame; then in its middle.
+    const QRect free = screen->availableGeometry();
+    const QRect room = free.marginsRemoved(kAssumedDecoration);
+    // The 2x view whole where the screen has the room, the source view
+    // giving way; on a smaller screen it scrolls.
+    const int frame = 2 * m_zoomArea->frameWidth();
+    m_zoomArea->setMinimumHeight(kZoomedScreen.height() + frame);
+    layout()->activate();
+    if (minimumSizeHint().height() > room.height())
+        m_zoomArea->setMinimumHeight(protocol::kImageHeight + 2 * kSurround + frame);
+    layout()->activate();
+    const QSize size = sizeHint().expandedTo(minimumSizeHint()).boundedTo(room.size());
+    resize(size);
+    const QSize framed = size.grownBy(kAssumedDecoration);
+    move(free.x() + std::max(0, (free.width() - framed.width()) / 2),
+         free.y() + std::max(0, (free.height() - framed.height()) / 2));
+    show();
 }
 
 QImage PrepareWindow::deviceView() const
@@ -405,18 +470,22 @@ void PrepareWindow::showView()
         m_device->setPixmap(QPixmap::fromImage(view.deviceView));
         showZoom();
     }
+    m_figures->setToolTip(QString());
     if (!view.error.isEmpty()) {
         m_figures->clear();
         m_status->setText(view.error);
     } else if (view.refined) {
         const QSizeF size = m_preparation->source().size;
         m_figures->setText(
-            QStringLiteral("%1 cores%2; CIEDE2000 médio em relação à imagem ajustada: %3 por "
-                           "pixel, %4 com desfoque. %5")
+            QStringLiteral("%1 cores%2; diferença média: %3 (imperceptível abaixo de 1). %4")
                 .arg(view.image.palette.size())
                 .arg(view.passedThrough ? QStringLiteral(", pixels inalterados") : QString())
-                .arg(twoDecimals(view.difference.perPixel), twoDecimals(view.difference.blurred),
-                     describeKept(view.plan, size)));
+                .arg(twoDecimals(view.difference.perPixel), describeKept(view.plan, size)));
+        // The measure by its name, for whoever knows it.
+        m_figures->setToolTip(
+            QStringLiteral("CIEDE2000 médio em relação à imagem ajustada: %1 por pixel, %2 com "
+                           "desfoque (como vista de longe).")
+                .arg(twoDecimals(view.difference.perPixel), twoDecimals(view.difference.blurred)));
     } else if (!view.deviceView.isNull()) {
         m_figures->setText(QStringLiteral("Vista rápida; a imagem final vem a seguir."));
     }
@@ -433,7 +502,7 @@ void PrepareWindow::showZoom()
     const QImage big =
         view.scaled(view.size() * factor, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     m_zoomed->setPixmap(QPixmap::fromImage(big));
-    m_zoomed->resize(big.size() + QSize(2 * kBlackBorder, 2 * kBlackBorder));
+    m_zoomed->resize(big.size() + QSize(2 * kSurround, 2 * kSurround));
     // Where the area is smaller than the picture, its middle shows first.
     m_zoomArea->ensureVisible(m_zoomed->width() / 2, m_zoomed->height() / 2,
                               m_zoomArea->viewport()->width() / 2,

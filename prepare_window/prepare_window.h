@@ -1,9 +1,12 @@
 #pragma once
 
+#include "prepared_view.h"
 #include "save_file.h"
 
 #include <QImage>
 #include <QWidget>
+
+#include <optional>
 
 class PrepareDialogs;
 class Preparation;
@@ -26,7 +29,11 @@ class PrepareWindow : public QWidget {
 public:
     explicit PrepareWindow(PrepareDialogs &dialogs, QWidget *parent = nullptr);
 
-    void openFile(const QString &path);
+    // start: the choices made for the same picture before, to begin from.
+    void openFile(const QString &path, const std::optional<PrepareSettings> &start = std::nullopt);
+    // Shows the window as large as it likes within the screen's free area,
+    // title bar included, in its middle.
+    void showOnScreen();
     Preparation &preparation() { return *m_preparation; }
     // The device's screen as the window shows it at 1:1; null before a view.
     QImage deviceView() const;

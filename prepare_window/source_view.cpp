@@ -18,14 +18,14 @@ constexpr double kSmallestShare = 1.0 / 16;
 
 SourceView::SourceView(QWidget *parent) : QWidget(parent)
 {
-    setMinimumSize(320, 240);
+    setMinimumSize(320, 160);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setCursor(Qt::ArrowCursor);
 }
 
 QSize SourceView::sizeHint() const
 {
-    return {480, 360};
+    return {480, 200};
 }
 
 void SourceView::setPicture(const QImage &picture, QSizeF size)

@@ -5,6 +5,7 @@
 # TITLE (the window's) to the main window's; the ARGUMENTs go to PROGRAM.
 # SCREENSHOT_DELAY (seconds, default 0) is waited before the first picture,
 # for a window that is mapped black a while before it paints.
+# SCREENSHOT_SCREEN sets the virtual screen (default 1024x768x24).
 # Needs the Debian packages xvfb, x11-utils (xdpyinfo), x11-apps (xwd) and
 # netpbm (xwdtopnm, pnmtopng).
 set -eu
@@ -72,7 +73,7 @@ done
 mkdir -p "$(dirname "$output")"
 . "$(dirname "$0")/virtual-display.sh"
 trap stop_virtual_display EXIT
-if ! start_virtual_display 1024x768x24; then
+if ! start_virtual_display "${SCREENSHOT_SCREEN:-1024x768x24}"; then
     echo "screenshot: the virtual X server did not start" >&2
     exit 1
 fi

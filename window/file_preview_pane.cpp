@@ -4,21 +4,53 @@
 #include "protocol.h"
 #include "render.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMetaMethod>
 #include <QPixmap>
+#include <QProcess>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace {
 
+// How long the highlight rests on a file before its quick view is started.
+constexpr int kRestMs = 120;
+// A quick view takes a fraction of a second; one that takes this long is
+// given up.
+constexpr int kPreviewLimitMs = 20000;
+// Quick views kept for files highlighted again, each 180 kB.
+constexpr qsizetype kKeptPreviews = 64;
+
 QString number(long long value)
 {
     return QString::number(value);
+}
+
+// The device's screen as the preparation window draws it: a grey bezel and a
+// black line, so that its edge shows whatever the picture's borders are.
+QLabel *screenLabel(const QString &key, QWidget *parent)
+{
+    constexpr int bezel = 8, line = 1;
+    auto *label = new QLabel(parent);
+    label->setObjectName(key);
+    label->setFixedSize(protocol::kImageWidth + 2 * (bezel + line),
+                        protocol::kImageHeight + 2 * (bezel + line));
+    label->setAlignment(Qt::AlignCenter);
+    label->setStyleSheet(
+        QStringLiteral("QLabel { background: #000000; border: %1px solid #808080; padding: %2px; }")
+            .arg(bezel)
+            .arg(line));
+    return label;
 }
 
 QImage deviceViewOf(const ImageFacts &facts)
@@ -41,17 +73,18 @@ QString describeFacts(const ImageFacts &facts)
     const QString size = number(facts.width) + QStringLiteral(" x ") + number(facts.height);
     switch (facts.kind) {
     case Kind::Accepted: {
-        QString text = QStringLiteral("PNG de 342 x 134, ") + number(facts.colours) +
-                       (facts.colours == 1 ? QStringLiteral(" cor") : QStringLiteral(" cores"));
+        QString text = QStringLiteral("PNG de 342 x 134");
         if (facts.alpha)
             text += QStringLiteral(", com transparência");
+        text += QStringLiteral(", ") + number(facts.colours) +
+                (facts.colours == 1 ? QStringLiteral(" cor") : QStringLiteral(" cores"));
+        // The device tells colours apart by their keys: past 256 keys, or
+        // where two colours share one, it shows other colours than the file's.
         if (facts.keys > int(protocol::kPaletteEntries))
-            text += QStringLiteral(".\nMais de 256 cores: o display funde as demais (") +
-                    number(facts.keys) + QStringLiteral(" cores)");
+            text += QStringLiteral(";\no display mostra 256 e troca as outras pela mais próxima");
         else if (facts.colours > facts.keys)
-            text += QStringLiteral(".\n") + number(facts.sharedColours) +
-                    QStringLiteral(" cores dividem a chave de cor com outras e aparecem como "
-                                   "uma só no display");
+            text += QStringLiteral(";\no display não distingue ") + number(facts.sharedColours) +
+                    QStringLiteral(" delas de outras e as mostra iguais");
         else
             text += QStringLiteral(": o display mostra como está");
         return text + QLatin1Char('.');
@@ -78,35 +111,75 @@ QString describeFacts(const ImageFacts &facts)
 }
 
 FilePreviewPane::FilePreviewPane(QWidget *parent)
-    : QWidget(parent), m_view(new QLabel(this)), m_facts(new QLabel(this)),
-      m_prepare(new QPushButton(QStringLiteral("Preparar…"), this))
+    : QWidget(parent), m_view(screenLabel(QStringLiteral("file_preview_view"), this)),
+      m_preparedCaption(new QLabel(QStringLiteral("Com \"Preparar…\" (vista rápida):"), this)),
+      m_prepared(screenLabel(QStringLiteral("file_preview_prepared"), this)),
+      m_facts(new QLabel(this)), m_prepare(new QPushButton(QStringLiteral("Preparar…"), this)),
+      m_rest(new QTimer(this))
 {
     setObjectName(QStringLiteral("file_preview"));
-    m_view->setObjectName(QStringLiteral("file_preview_view"));
+    m_preparedCaption->setObjectName(QStringLiteral("file_preview_prepared_caption"));
     m_facts->setObjectName(QStringLiteral("file_preview_facts"));
     m_prepare->setObjectName(QStringLiteral("file_preview_prepare"));
-    // The device's screen: black around the picture, 1:1.
-    m_view->setFixedSize(protocol::kImageWidth + 16, protocol::kImageHeight + 16);
-    m_view->setAlignment(Qt::AlignCenter);
-    m_view->setStyleSheet(QStringLiteral("background: #000000;"));
     m_facts->setWordWrap(true);
     m_facts->setFixedWidth(m_view->width());
     m_facts->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_preparedCaption->setVisible(false);
+    m_prepared->setVisible(false);
     m_prepare->setVisible(false);
     connect(m_prepare, &QPushButton::clicked, this, [this] { emit prepareRequested(m_path); });
+    m_rest->setSingleShot(true);
+    m_rest->setInterval(kRestMs);
+    connect(m_rest, &QTimer::timeout, this, &FilePreviewPane::startPreview);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_view);
+    layout->addWidget(m_preparedCaption);
+    layout->addWidget(m_prepared);
     layout->addWidget(m_facts);
     layout->addWidget(m_prepare, 0, Qt::AlignLeft);
     layout->addStretch(1);
 }
 
+FilePreviewPane::~FilePreviewPane()
+{
+    // The dialog does not wait for a quick view nobody will see: it ends on
+    // its own, a moment later, and goes.
+    if (m_running) {
+        m_running->disconnect(this);
+        m_running->setParent(nullptr);
+        connect(m_running, &QProcess::finished, m_running, &QObject::deleteLater);
+    }
+}
+
+void FilePreviewPane::follow(QFileDialog *dialog)
+{
+    connect(dialog, &QFileDialog::currentChanged, this, &FilePreviewPane::describe);
+    // A keyboard user types the name instead of moving the highlight.
+    auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    if (name == nullptr)
+        return;
+    connect(name, &QLineEdit::textEdited, this, [this, dialog](const QString &typed) {
+        if (typed.isEmpty())
+            return;
+        const QFileInfo named(dialog->directory().filePath(typed));
+        const QString path = named.exists() ? named.absoluteFilePath() : QString();
+        if (path != m_path)
+            describe(path);
+    });
+}
+
 void FilePreviewPane::describe(const QString &path)
 {
     m_path = path;
+    m_wanted.clear();
+    m_rest->stop();
+    showPrepared({});
+    m_preparedCaption->setVisible(false);
+    m_prepared->setVisible(false);
     if (path.isEmpty()) {
         m_view->clear();
+        m_view->setVisible(true);
         m_facts->clear();
         m_prepare->setVisible(false);
         return;
@@ -123,8 +196,97 @@ void FilePreviewPane::show(const ImageFacts &facts)
         m_view->setPixmap(QPixmap::fromImage(view));
     m_facts->setText(describeFacts(facts));
     // Only while someone listens: the program wires it when preparing exists.
-    m_prepare->setVisible(facts.worthPreparing() &&
-                          isSignalConnected(QMetaMethod::fromSignal(&FilePreviewPane::prepareRequested)));
+    m_prepare->setVisible(facts.worthPreparing() && isSignalConnected(QMetaMethod::fromSignal(
+                                                        &FilePreviewPane::prepareRequested)));
+    // A picture "Carregar Imagem" refuses has no screen of its own: the quick
+    // view takes its place.
+    const bool quick = facts.worthPreparing() && !m_program.isEmpty();
+    m_view->setVisible(!view.isNull() || !quick);
+    m_preparedCaption->setVisible(quick);
+    m_prepared->setVisible(quick);
+    if (!quick)
+        return;
+    const auto known = m_previews.constFind(cacheKey(m_path));
+    if (known != m_previews.cend()) {
+        showPrepared(*known);
+        emit preparedViewReady();
+        return;
+    }
+    m_wanted = m_path;
+    m_rest->start();
+}
+
+QString FilePreviewPane::cacheKey(const QString &path) const
+{
+    const QFileInfo file(path);
+    return path + QLatin1Char('\n') + QString::number(file.size()) + QLatin1Char('\n') +
+           QString::number(file.lastModified().toMSecsSinceEpoch());
+}
+
+void FilePreviewPane::startPreview()
+{
+    // One at a time: the file wanted now goes when the running one ends.
+    if (m_running || m_wanted.isEmpty() || m_program.isEmpty())
+        return;
+    const QString path = m_wanted;
+    m_wanted.clear();
+    auto *process = m_running = new QProcess(this);
+    process->setProgram(m_program);
+    process->setArguments({QStringLiteral("--preview"), QStringLiteral("--"), path});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    connect(process, &QProcess::finished, this,
+            [this, process, path] { previewDone(process, path); });
+    connect(process, &QProcess::errorOccurred, this,
+            [this, process, path](QProcess::ProcessError e) {
+                if (e == QProcess::FailedToStart)
+                    previewDone(process, path);
+            });
+    QTimer::singleShot(kPreviewLimitMs, process, [process] { process->kill(); });
+    process->start();
+}
+
+void FilePreviewPane::previewDone(QProcess *process, const QString &path)
+{
+    m_running = nullptr;
+    QImage view;
+    if (process->error() != QProcess::FailedToStart &&
+        process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0) {
+        // The program's own PNG, read with Qt's built-in reader.
+        view.loadFromData(process->readAllStandardOutput(), "PNG");
+        if (view.size() != QSize(protocol::kImageWidth, protocol::kImageHeight))
+            view = QImage();
+    }
+    process->deleteLater();
+    // A program that could not start is not asked again for every file.
+    if (process->error() == QProcess::FailedToStart)
+        m_program.clear();
+    else {
+        // A few hundred files browsed would otherwise keep tens of megabytes.
+        if (m_previews.size() >= kKeptPreviews)
+            m_previews.clear();
+        m_previews.insert(cacheKey(path), view);
+    }
+    if (path == m_path) {
+        showPrepared(view);
+        if (view.isNull()) {
+            m_preparedCaption->setVisible(false);
+            m_prepared->setVisible(false);
+            m_view->setVisible(true);
+        }
+        emit preparedViewReady();
+    }
+    if (!m_rest->isActive())
+        startPreview();
+}
+
+void FilePreviewPane::showPrepared(const QImage &view)
+{
+    m_preparedImage = view;
+    if (view.isNull())
+        m_prepared->clear();
+    else
+        m_prepared->setPixmap(QPixmap::fromImage(view));
 }
 
 QString FilePreviewPane::factsText() const

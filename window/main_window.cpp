@@ -62,11 +62,8 @@ QIcon loadWindowIcon()
 } // namespace
 
 MainWindow::MainWindow(const std::vector<std::string> &ports, QWidget *parent)
-    : QWidget(parent),
-      m_preparer([](const QString &path, QWidget *over) {
-          return runPreparation(preparationProgram(), path, over);
-      }),
-      m_blocker(new InputBlocker(this))
+    : QWidget(parent), m_preparer(RememberingPreparer(preparationProgram())),
+      m_previewProgram(preparationProgram()), m_blocker(new InputBlocker(this))
 {
     // The library is static: its resources are only linked when named here.
     Q_INIT_RESOURCE(window);
@@ -119,6 +116,11 @@ void MainWindow::setEventHandler(EventHandler handler)
 void MainWindow::setCloseHandler(CloseHandler handler)
 {
     m_closeHandler = std::move(handler);
+}
+
+void MainWindow::setPreviewProgram(const QString &program)
+{
+    m_previewProgram = program;
 }
 
 void MainWindow::setPreparer(Preparer preparer)
@@ -259,7 +261,8 @@ std::string MainWindow::chooseImageFile()
     auto *pane = new FilePreviewPane(&dialog);
     if (auto *grid = qobject_cast<QGridLayout *>(dialog.layout()))
         grid->addWidget(pane, 0, grid->columnCount(), grid->rowCount(), 1);
-    connect(&dialog, &QFileDialog::currentChanged, pane, &FilePreviewPane::describe);
+    pane->setPreviewProgram(m_previewProgram);
+    pane->follow(&dialog);
     // The preparation comes back with the file it saved highlighted, so that
     // "Abrir" takes it as any other file.
     const auto prepare = [this, &dialog, pane](const QString &path) {

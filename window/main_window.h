@@ -31,6 +31,9 @@ public:
     void setCloseHandler(CloseHandler handler);
     // What the file dialog's "Preparar…" runs; the preparation program unless told.
     void setPreparer(Preparer preparer);
+    // What makes the file dialog's quick views of what "Preparar…" would
+    // give; the preparation program unless told, none when empty.
+    void setPreviewProgram(const QString &program);
 
     void setControlEnabled(Control control, bool enabled) override;
     void setText(Control control, const std::string &text) override;
@@ -55,6 +58,7 @@ private:
     EventHandler m_handler;
     CloseHandler m_closeHandler;
     Preparer m_preparer;
+    QString m_previewProgram;
     InputBlocker *m_blocker;
     bool m_busy = false;
     bool m_closePending = false;

@@ -7,6 +7,7 @@
 #include "application.h"
 #include "controls.h"
 #include "emulator_process.h"
+#include "file_preview_pane.h"
 #include "image_facts.h"
 #include "preparation_launcher.h"
 #include "screen_render.h"
@@ -25,6 +26,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -118,6 +120,7 @@ TEST_P(PreparationRoad, ThePictureReachesTheDeviceAsThePreparationWindowSavedIt)
     app.window().setPreparer([](const QString &path, QWidget *over) {
         return runPreparation(QStringLiteral(PREPARAR_IMAGEM_PATH), path, over);
     });
+    app.window().setPreviewProgram(QStringLiteral(PREPARAR_IMAGEM_PATH));
     app.window().show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&app.window()));
     const auto find = [&app](Control key) {
@@ -168,8 +171,22 @@ TEST_P(PreparationRoad, ThePictureReachesTheDeviceAsThePreparationWindowSavedIt)
         list->setCurrentIndex(files->index(picture));
         auto *prepare = dialog->findChild<QPushButton *>(QStringLiteral("file_preview_prepare"));
         ASSERT_TRUE(prepare && prepare->isVisible());
-        if (std::string_view(GetParam().name) == "photo")
+        if (std::string_view(GetParam().name) == "photo" && !shots.isEmpty()) {
+            // The picture with the quick view of what "Preparar…" gives; the
+            // watch comes back while it waits and must pass.
+            auto *pane = dialog->findChild<FilePreviewPane *>();
+            ASSERT_NE(pane, nullptr);
+            static bool waiting = false;
+            if (waiting)
+                return;
+            waiting = true;
+            QSignalSpy ready(pane, &FilePreviewPane::preparedViewReady);
+            if (pane->preparedView().isNull())
+                ready.wait(30000);
+            waiting = false;
+            EXPECT_FALSE(pane->preparedView().isNull());
             shoot(dialog, "file-dialog-photo.png");
+        }
         prepared = true;
         operatorKeys.setProcessChannelMode(QProcess::ForwardedChannels);
         // An operator who gave up closes the window, so that a stalled

@@ -223,10 +223,23 @@ TEST_P(PrepareWindowFlow, EachFitShowsTheWholePictureOrTheFrame)
     EXPECT_EQ(window.preparation().view().plan.mode, FitMode::Cover);
     EXPECT_NEAR(window.preparation().view().plan.window.height(), 600 * 134.0 / 342, 1);
 
-    // The figures prepare prints, in the window's words.
-    const QString figures = key<QLabel>(window, "prepare_figures")->text();
-    EXPECT_TRUE(figures.contains(QStringLiteral("cores"))) << figures.toStdString();
-    EXPECT_TRUE(figures.contains(QStringLiteral("CIEDE2000 médio"))) << figures.toStdString();
+    // The figures prepare prints, in an operator's words; the measure's name
+    // and both its figures for whoever points at them.
+    const QLabel *figures = key<QLabel>(window, "prepare_figures");
+    const Difference &difference = window.preparation().view().difference;
+    const auto decimals = [](double value) {
+        return QString::number(value, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
+    };
+    EXPECT_TRUE(figures->text().startsWith(
+        QStringLiteral("%1 cores; diferença média: %2 (imperceptível abaixo de 1). Preencher:")
+            .arg(window.preparation().view().image.palette.size())
+            .arg(decimals(difference.perPixel))))
+        << figures->text().toStdString();
+    EXPECT_FALSE(figures->text().contains(QStringLiteral("CIEDE2000")));
+    EXPECT_EQ(figures->toolTip(),
+              QStringLiteral("CIEDE2000 médio em relação à imagem ajustada: %1 por pixel, %2 com "
+                             "desfoque (como vista de longe).")
+                  .arg(decimals(difference.perPixel), decimals(difference.blurred)));
 }
 
 INSTANTIATE_TEST_SUITE_P(, PrepareWindowFlow, ::testing::Values("jpeg", "png"));
@@ -314,6 +327,123 @@ TEST(PrepareWindow, ANewBackgroundShowsUnderTransparencyEverywhere)
     const PreparedView quick = quickView(window.preparation().source(), settings,
                                          window.preparation().view().image.palette);
     EXPECT_EQ(quick.deviceView.pixel(40, 67), qRgb(255, 0, 0));
+}
+
+// The same picture prepared again starts from what was chosen for it: the
+// fit, the frame, the background and the dithering, shown as the controls'
+// own state and in the view.
+TEST(PrepareWindow, StartsFromTheChoicesGiven)
+{
+    TempDir dir{"prepare_window"};
+    const std::string path = writeImage(dir.file("foto.jpg"), photo(1600, 1000), "jpeg");
+    PrepareSettings contain;
+    contain.mode = FitMode::Contain;
+    contain.background = QColor(0, 0, 255);
+    contain.dither = false;
+    PrepareSettings cover;
+    cover.mode = FitMode::Cover;
+    cover.frame = QRectF(400, 500, 684, 268);
+    cover.background = QColor(255, 255, 0);
+    for (const PrepareSettings &start : {contain, cover}) {
+        FakeDialogs dialogs;
+        PrepareWindow window{dialogs};
+        window.openFile(QString::fromStdString(path), start);
+        ASSERT_TRUE(settles(window));
+        EXPECT_EQ(window.preparation().settings(), start);
+        const PreparedView &view = window.preparation().view();
+        EXPECT_EQ(view.plan.mode, start.mode);
+        EXPECT_EQ(key<QAbstractButton>(window, start.mode == FitMode::Cover ? "prepare_fit_cover"
+                                                                            : "prepare_fit_contain")
+                      ->isChecked(),
+                  true);
+        EXPECT_EQ(key<QCheckBox>(window, "prepare_dither")->isChecked(), start.dither);
+        EXPECT_EQ(key<QPushButton>(window, "prepare_background")->text(),
+                  start.background.name().toUpper());
+        if (start.frame) {
+            EXPECT_NEAR(view.plan.window.x(), start.frame->x(), 1);
+            EXPECT_NEAR(view.plan.window.y(), start.frame->y(), 1);
+            EXPECT_NEAR(view.plan.window.width(), start.frame->width(), 1);
+        } else {
+            // A photo narrower than the screen in "Ajustar": bars of the
+            // background left and right.
+            EXPECT_EQ(window.deviceView().pixel(2, 67), qRgb(0, 0, 255));
+        }
+    }
+}
+
+// The file changed since the frame was chosen: the frame is brought inside
+// the picture and the view made with it, never an error.
+TEST(PrepareWindow, AFrameChosenForALargerPictureIsBroughtInside)
+{
+    TempDir dir{"prepare_window"};
+    const std::string path = writeImage(dir.file("foto.png"), photo(800, 500), "png");
+    PrepareSettings start;
+    start.mode = FitMode::Cover;
+    start.frame = QRectF(1000, 700, 684, 268);
+    FakeDialogs dialogs;
+    PrepareWindow window{dialogs};
+    window.openFile(QString::fromStdString(path), start);
+    ASSERT_TRUE(settles(window));
+    const auto frame = window.preparation().settings().frame;
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(QRectF(0, 0, 800, 500).contains(*frame)) << frame->x() << "," << frame->y();
+    EXPECT_EQ(window.preparation().view().plan.mode, FitMode::Cover);
+    EXPECT_TRUE(key<QLabel>(window, "prepare_status")->text().isEmpty())
+        << key<QLabel>(window, "prepare_status")->text().toStdString();
+}
+
+// The device's screen keeps a visible edge whatever the picture's own
+// borders are: next to each side of the picture, at 1:1 and enlarged, lies
+// a colour other than the borders'.
+TEST(PrepareWindow, TheScreensEdgeShowsWhateverTheBordersColour)
+{
+    TempDir dir{"prepare_window"};
+    const std::string path = writeImage(dir.file("quadrado.png"), photo(600, 600), "png");
+    // Black as the panel around a real screen, white, and the bezel's own grey.
+    for (const QColor background :
+         {QColor(0, 0, 0), QColor(255, 255, 255), QColor(128, 128, 128)}) {
+        SCOPED_TRACE(background.name().toStdString());
+        FakeDialogs dialogs;
+        PrepareWindow window{dialogs};
+        window.resize(1200, 760);
+        window.show();
+        PrepareSettings start;
+        start.mode = FitMode::Contain;
+        start.background = background;
+        window.openFile(QString::fromStdString(path), start);
+        ASSERT_TRUE(settles(window));
+        for (const char *name : {"prepare_device_view", "prepare_zoomed_view"}) {
+            SCOPED_TRACE(name);
+            QLabel *label = key<QLabel>(window, name);
+            const QImage shown = label->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const QSize picture = label->pixmap().size();
+            ASSERT_FALSE(picture.isEmpty());
+            const QRect inside((shown.width() - picture.width()) / 2,
+                               (shown.height() - picture.height()) / 2, picture.width(),
+                               picture.height());
+            // "Ajustar" on a square picture: the borders are left and right.
+            ASSERT_EQ(QColor(shown.pixel(inside.left(), inside.center().y())), background);
+            ASSERT_EQ(QColor(shown.pixel(inside.right(), inside.center().y())), background);
+            const auto standsOut = [&](QPoint step) {
+                QPoint at = step.x() < 0   ? QPoint(inside.left(), inside.center().y())
+                            : step.x() > 0 ? QPoint(inside.right(), inside.center().y())
+                            : step.y() < 0 ? QPoint(inside.center().x(), inside.top())
+                                           : QPoint(inside.center().x(), inside.bottom());
+                for (int ring = 0; ring < 3; ++ring) {
+                    at += step;
+                    if (!shown.rect().contains(at))
+                        return false;
+                    if (QColor(shown.pixel(at)) != background)
+                        return true;
+                }
+                return false;
+            };
+            EXPECT_TRUE(standsOut({-1, 0}));
+            EXPECT_TRUE(standsOut({1, 0}));
+            EXPECT_TRUE(standsOut({0, -1}));
+            EXPECT_TRUE(standsOut({0, 1}));
+        }
+    }
 }
 
 TEST(PrepareWindow, AChangeShowsAQuickViewBeforeTheRefinedOne)

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -219,6 +220,81 @@ TEST_F(PreparationLauncher, GivesTheFileAndTakesBackTheSavedName)
     // A name that starts with a dash stays a name.
     EXPECT_EQ(given.mid(given.size() - 3),
               (QStringList{QStringLiteral("--"), QStringLiteral("-foto 1.jpg"), QString()}));
+}
+
+// The choices travel as a line the launcher does not read: given on the
+// command line, taken back from the first line out, kept when the program
+// gives none (one that saved nothing, or an older one).
+TEST_F(PreparationLauncher, HandsTheChoicesOverAndTakesTheNewOnesBack)
+{
+    const QString arguments = dir.filePath(QStringLiteral("arguments"));
+    const QByteArray keep = "printf '%s\\n' \"$@\" > '" + arguments.toUtf8() + "'\n";
+    const QString before =
+        QStringLiteral("fit=cover frame=1,2,342,134 background=#000000 dither=1");
+    const QString after = QStringLiteral("fit=contain background=#0000ff dither=0");
+    struct Case {
+        const char *name;
+        QByteArray says;
+        QString saved;
+        QString choices;
+    };
+    const Case cases[] = {
+        {"saved", "echo '" + after.toUtf8() + "'\necho '/pasta/foto-342x134.png'\n",
+         QStringLiteral("/pasta/foto-342x134.png"), after},
+        {"closed", "echo '" + after.toUtf8() + "'\n", QString(), after},
+        {"another file opened", "echo ''\n", QString(), before},
+        {"an older program", "echo '/pasta/foto-342x134.png'\n",
+         QStringLiteral("/pasta/foto-342x134.png"), before},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString choices = before;
+        EXPECT_EQ(
+            runPreparation(program(keep + c.says), QStringLiteral("foto.jpg"), nullptr, &choices),
+            c.saved);
+        EXPECT_EQ(choices, c.choices);
+        QFile file(arguments);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(file.readAll()).split(QLatin1Char('\n')),
+                  (QStringList{QStringLiteral("--print-saved"), QStringLiteral("--print-choices"),
+                               QStringLiteral("--choices"), before, QStringLiteral("--"),
+                               QStringLiteral("foto.jpg"), QString()}));
+    }
+}
+
+// While the program runs, each picture starts from what was last chosen for
+// it, and another picture from the start.
+TEST_F(PreparationLauncher, EachPictureStartsFromWhatWasLastChosenForIt)
+{
+    const QString log = dir.filePath(QStringLiteral("log"));
+    // Says choices of its own: the file's name in the frame's place.
+    const QString exe = program("echo \"$@\" >> '" + log.toUtf8() +
+                                "'\nfor last; do :; done\n"
+                                "echo \"fit=contain background=#$(printf %s \"$last\" | "
+                                "md5sum | cut -c1-6) dither=1\"\n");
+    RememberingPreparer prepare(exe);
+    const QString first = dir.filePath(QStringLiteral("a.jpg"));
+    const QString second = dir.filePath(QStringLiteral("b.jpg"));
+    for (const QString &path : {first, second, first, second})
+        EXPECT_EQ(prepare(path, nullptr), QString());
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList runs = QString::fromUtf8(file.readAll()).trimmed().split(QLatin1Char('\n'));
+    ASSERT_EQ(runs.size(), 4);
+    EXPECT_FALSE(runs[0].contains(QStringLiteral("--choices")));
+    EXPECT_FALSE(runs[1].contains(QStringLiteral("--choices")));
+    // What the first run for a picture said is what the second is given.
+    const auto said = [](const QString &path) {
+        QProcess hash;
+        hash.start(
+            QStringLiteral("sh"),
+            {QStringLiteral("-c"), QStringLiteral("printf %s \"$0\" | md5sum | cut -c1-6"), path});
+        hash.waitForFinished();
+        return QStringLiteral("--choices fit=contain background=#%1 dither=1")
+            .arg(QString::fromLatin1(hash.readAllStandardOutput().trimmed()));
+    };
+    EXPECT_TRUE(runs[2].contains(said(first))) << runs[2].toStdString();
+    EXPECT_TRUE(runs[3].contains(said(second))) << runs[3].toStdString();
 }
 
 TEST_F(PreparationLauncher, NothingSavedOrAFailedProgramGivesNothing)
