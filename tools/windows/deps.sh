@@ -83,7 +83,8 @@ windows_fetch_source() {
     fi
     local debian
     debian=$(windows_apt apt-cache showsrc --only-source "$package" 2>>"$log" |
-        sed -n "s/^Version: \(\([0-9]*:\)\?${version//./\\.}-.*\)/\1/p" | head -n 1) || true
+        sed -n "s/^Version: \(\([0-9]*:\)\?${version//./\\.}\([+~][^-]*\)\?-.*\)/\1/p" |
+        head -n 1) || true
     if [ -z "$debian" ]; then
         echo "Debian's sources have no $package $version (see $log)" >&2
         return 1
