@@ -2,6 +2,7 @@
 
 #include "crc16.h"
 #include "modbus_request.h"
+#include "port_list.h"
 #include "protocol.h"
 #include "text_messages.h"
 
@@ -35,17 +36,6 @@ std::string requestFailure(int code)
              code == EMBBADSLAVE)
         reason = messages::kModbusBadAnswer;
     return std::string(reason) + " (" + libmodbusText(code) + ")";
-}
-
-std::string devicePath(const std::string &port)
-{
-#ifdef _WIN32
-    // Windows opens COM10 and up only through the device namespace.
-    if (port.size() > 4 && port.compare(0, 3, "COM") == 0 &&
-        port.find_first_not_of("0123456789", 3) == std::string::npos)
-        return "\\\\.\\" + port;
-#endif
-    return port;
 }
 
 // The length of the answer that libmodbus read, from its function code:
@@ -261,11 +251,12 @@ LibmodbusOpener::LibmodbusOpener(ModbusSettings settings, LineTrace *trace)
 
 std::unique_ptr<ModbusChannel> LibmodbusOpener::open(const std::string &port, std::string *error)
 {
+    const std::string path = portDevicePath(currentPlatform(), port);
     PortLock lock;
-    if (!lock.take(devicePath(port), error))
+    if (!lock.take(path, error))
         return nullptr;
     // 8 data bits and 1 stop bit, as the raw channel, since both talk to the same device.
-    modbus_t *context = modbus_new_rtu(devicePath(port).c_str(), protocol::kBaudRate, 'N', 8, 1);
+    modbus_t *context = modbus_new_rtu(path.c_str(), protocol::kBaudRate, 'N', 8, 1);
     if (context == nullptr) {
         if (error != nullptr)
             *error = libmodbusText(errno);

@@ -31,6 +31,15 @@ TEST_PACKAGES=(
 # What the fuzz targets need: clang with libFuzzer and the sanitizers' runtime.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
+# What the Qt-free core needs to be cross-built for Windows and tested
+# under wine (tools/windows/deps.sh core, a stage of test.sh).
+WINDOWS_CORE_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev)
+
+# What the whole Windows build needs on top: zlib, libmodbus's autotools,
+# pkg-config for the cross-built libraries, the installer.
+WINDOWS_PACKAGES=("${WINDOWS_CORE_PACKAGES[@]}" libz-mingw-w64-dev mingw-w64-tools
+    autoconf automake libtool nsis)
+
 # progress_start LABEL COMMAND...: until progress_stop, shows "LABEL: " and
 # what COMMAND prints, with the seconds gone by: rewritten in place each
 # second on a terminal, a line every 20 s otherwise. It stops by itself

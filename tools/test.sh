@@ -1,24 +1,29 @@
 #!/usr/bin/env bash
 # Set up, build with warnings as errors, and run the tests.
 #   tools/test.sh              everything, as CI runs it: the normal suite in build/,
-#                              the same suite under AddressSanitizer and UBSan in
-#                              build-sanitize/, then the fuzz targets
+#                              the Qt-free core cross-built for Windows and its tests
+#                              under wine in build-windows-core/, the same suite under
+#                              AddressSanitizer and UBSan in build-sanitize/, then the
+#                              fuzz targets
 #   tools/test.sh --quick      the normal suite only
 #   tools/test.sh --sanitize   the sanitizer suite only
+#   tools/test.sh --windows-core  the Windows core only
 # Ends with one line per stage: passed, failed, or skipped because an earlier
 # stage failed; exits non-zero when any stage failed.
 set -euo pipefail
 mode=${1:-all}
 case "$mode" in
-all | --quick | --sanitize) ;;
+all | --quick | --sanitize | --windows-core) ;;
 *)
-    echo "Usage: tools/test.sh [--quick | --sanitize]" >&2
+    echo "Usage: tools/test.sh [--quick | --sanitize | --windows-core]" >&2
     exit 2
     ;;
 esac
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 if [ "$mode" = all ]; then
-    install_missing "${TEST_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
+    install_missing "${TEST_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}" "${WINDOWS_CORE_PACKAGES[@]}"
+elif [ "$mode" = --windows-core ]; then
+    install_missing "${WINDOWS_CORE_PACKAGES[@]}"
 else
     install_missing "${TEST_PACKAGES[@]}"
 fi
@@ -46,6 +51,11 @@ sanitizer_suite() {
         export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
         cd "$BUILD_DIR" && ctest --output-on-failure --timeout 300 -j 2
     )
+}
+
+windows_core() {
+    echo "== The Qt-free core for Windows, under wine (build-windows-core/)"
+    bash "$ROOT/tools/windows/test-core.sh"
 }
 
 fuzz_targets() {
@@ -78,8 +88,10 @@ stage() {
 case "$mode" in
 --quick) stage "normal suite" normal_suite ;;
 --sanitize) stage "sanitizer suite" sanitizer_suite ;;
+--windows-core) stage "Windows core" windows_core ;;
 all)
     stage "normal suite" normal_suite
+    stage "Windows core" windows_core
     stage "sanitizer suite" sanitizer_suite
     stage "fuzz targets" fuzz_targets
     ;;
