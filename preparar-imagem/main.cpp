@@ -2,6 +2,7 @@
 // desktop and for the main window's file dialog. No port, no device.
 #include "prepare_dialogs.h"
 #include "prepare_window.h"
+#include "qt_translations.h"
 #include "sandbox.h"
 
 #include <QApplication>
@@ -77,6 +78,10 @@ int main(int argc, char **argv)
         return *done;
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("br.com.vavuza.preparar_imagem"));
+    // As the main window: the window's own texts are Portuguese already; the
+    // file and colour dialogs and the standard buttons take the desktop's
+    // language, when Qt has it.
+    installQtTranslations();
     // A decoder's complaint about a bad file reaches the operator as the
     // window's own message; Qt's remark on the console adds nothing.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio*=false"));
