@@ -25,6 +25,7 @@ TEST_PACKAGES=(
     desktop-file-utils appstream librsvg2-bin bash-completion
     dpkg-dev file lintian locales
     zbar-tools qrencode
+    mbpoll # a real Modbus master against the emulator
     python3 libxtst6 # press the keys of the preparation road test (tests/support/x_keys.py)
 )
 
