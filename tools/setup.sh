@@ -6,7 +6,7 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 
-# What building and running the program, displayctl and the emulator need.
+# What building and running the programs need.
 # Liberation Sans stands in for the window's "Arial"; DejaVu gives the
 # buttons their sans-serif face: without it fontconfig's sans-serif becomes
 # Liberation Mono and the window grows to 915 pixels.
@@ -145,7 +145,3 @@ build() {
     fi
     cmake --build "$BUILD_DIR" -j "$(nproc)" "${targets[@]}"
 }
-
-# The program's tools, and the program with them, which the package needs.
-TOOL_TARGETS=(displayctl display-emulator)
-PROGRAM_TARGETS=(interface_with_modbus "${TOOL_TARGETS[@]}")
