@@ -2,8 +2,9 @@
 # Set up, build the program and start it, then build the other programs
 # (the `programs` target: preparar-imagem, which the file dialog's
 # "Preparar…" starts, displayctl and the emulator) while the window is open:
-# on a fresh machine the window comes first and the rest a little later. No
-# tests are built.
+# on a fresh machine the window comes first and the rest a little later
+# (preparar-imagem before the window would about double the build before it:
+# docs/performance.md). No tests are built.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 install_missing
