@@ -58,12 +58,16 @@ sanitizer_suite() {
 # (tests/packaging/install_test.sh). Without the tests, this build is the
 # one a user's gets.
 clean_install() {
-    echo "== A clean clone's install and package (build-clean/)"
-    local clone="$ROOT/build-clean" status=0
+    local clone="$ROOT/build-clean" status=0 head
+    head=$(git -C "$ROOT" rev-parse --short HEAD) || return
+    echo "== A clean clone's install and package (build-clean/, commit $head)"
+    if [ -n "$(git -C "$ROOT" status --porcelain --untracked-files=no)" ]; then
+        echo "(changes not yet committed are left out)"
+    fi
     rm -rf "$clone"
     git clone -q --no-checkout "$ROOT" "$clone" &&
         git -C "$clone" checkout -q --detach "$(git -C "$ROOT" rev-parse HEAD)" || {
-        echo "clean install: FAILED: could not clone $(git -C "$ROOT" rev-parse --short HEAD)" >&2
+        echo "clean install: FAILED: could not clone $head" >&2
         return 1
     }
     (cd "$clone" && env -u BUILD_DIR bash tools/package.sh) >"$clone.log" 2>&1 || status=$?
