@@ -9,12 +9,20 @@ set(PACKAGE_NAME interface-with-modbus)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-install(TARGETS interface_with_modbus displayctl display-emulator preparar-imagem
-    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS displayctl-prepare RUNTIME DESTINATION ${PREPARE_HELPER_DIR})
+# `programs` builds every program installed here, and only those: what
+# tools/package.sh and tools/start.sh build, named nowhere else.
+add_custom_target(programs)
+# install_programs(DESTINATION TARGET...)
+function(install_programs destination)
+    install(TARGETS ${ARGN} RUNTIME DESTINATION ${destination})
+    add_dependencies(programs ${ARGN})
+endfunction()
+install_programs(${CMAKE_INSTALL_BINDIR} interface_with_modbus displayctl display-emulator preparar-imagem)
+install_programs(${PREPARE_HELPER_DIR} displayctl-prepare)
 
-# The package and the install build only what tools/package.sh builds, not
-# every target (the tests among them).
+# The package and the install build only what tools/package.sh builds
+# (`programs`, the manual pages and the changelog), not every target (the
+# tests among them).
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
 
 add_subdirectory(packaging)

@@ -2,6 +2,7 @@
 
 #include "fault_reply.h"
 #include "protocol.h"
+#include "register_read.h"
 #include "screen_render.h"
 #include "serial_line.h"
 
@@ -135,6 +136,15 @@ void Emulator::answer(const EmulatorEvent &event)
 {
     if (event.request.empty() || m_stopped)
         return;
+    if (event.kind == EmulatorEvent::Kind::OtherRequest) {
+        const ReadAnswer read = answerRead(event.request, m_parser.registers());
+        if (read.exception != 0)
+            log("exception " + std::to_string(read.exception));
+        std::string error;
+        if (!m_line->write(read.frame, &error))
+            log("answer not sent: " + error);
+        return;
+    }
     const EmulatorFaults &faults = m_options.faults;
     if (isTextRequest(event) && faults.silentText)
         return;

@@ -1,6 +1,7 @@
 #include "emulator_event.h"
 
 #include "protocol.h"
+#include "request_frame.h"
 
 bool EmulatorEvent::touches(std::uint16_t first, std::size_t registers) const
 {
@@ -26,6 +27,11 @@ std::string describe(const EmulatorEvent &event)
                    std::to_string(event.value);
         return "write-multiple " + std::to_string(event.address) + " x" +
                std::to_string(event.count);
+    case EmulatorEvent::Kind::OtherRequest:
+        if (event.function == kReadHoldingRegisters)
+            return "read-holding " + std::to_string(event.address) + " x" +
+                   std::to_string(event.count);
+        return "request function=" + std::to_string(event.function);
     case EmulatorEvent::Kind::TextShown:
         return "text \"" + event.line1 + "\" \"" + event.line2 + "\"";
     case EmulatorEvent::Kind::Garbage:

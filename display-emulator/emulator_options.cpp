@@ -57,6 +57,8 @@ const FaultFlagRow kFaultFlags[] = {
 const TextRow kTexts[] = {
     {"port", "PATH", texts::kPortOption,
      [](EmulatorCommandLine &o, const std::string &v) { o.port = v; }},
+    {"link", "PATH", texts::kLinkOption,
+     [](EmulatorCommandLine &o, const std::string &v) { o.linkPath = v; }},
     {"snapshot", "FILE.png", texts::kSnapshotOption,
      [](EmulatorCommandLine &o, const std::string &v) { o.snapshotPath = v; }},
 };
@@ -132,6 +134,14 @@ const Row *find(const Row (&rows)[N], const std::string &name)
     return nullptr;
 }
 
+// The options once all are read: those that don't go together refused.
+EmulatorOptionsResult finished(const EmulatorCommandLine &options)
+{
+    if (options.port && !options.linkPath.empty())
+        return usage(i18n::tr(texts::kLinkWithPort));
+    return {options, {}, 0};
+}
+
 void helpLine(std::string &out, const std::string &left, const char *help)
 {
     constexpr std::size_t kColumn = 30;
@@ -166,7 +176,7 @@ EmulatorOptionsResult parseEmulatorOptions(const std::vector<std::string> &argum
         const std::string &argument = arguments[i];
         if (argument == "--")
             return i + 1 < arguments.size() ? usage(texts::kUnexpectedArgument, arguments[i + 1])
-                                            : EmulatorOptionsResult{options, {}, 0};
+                                            : finished(options);
         if (argument == "-h" || argument == "--help")
             return {std::nullopt, emulatorHelp(), 0};
         if (isOneOf(argument, kQtFlags))
@@ -220,5 +230,5 @@ EmulatorOptionsResult parseEmulatorOptions(const std::vector<std::string> &argum
                                       i18n::tr(number->needs), value.c_str()));
         number->set(options, *parsed);
     }
-    return {options, {}, 0};
+    return finished(options);
 }

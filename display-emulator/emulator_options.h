@@ -21,6 +21,7 @@ struct EmulatorFaults {
 // What the command line asks of the emulator.
 struct EmulatorCommandLine {
     std::optional<std::string> port; // absent: a pseudo-terminal is created
+    std::string linkPath;            // empty: no link to the pseudo-terminal
     std::string snapshotPath;        // empty: no snapshot
     bool noWindow = false;
     int timeoutMs = 2000;

@@ -15,6 +15,8 @@ inline constexpr const char *kOptionsHeading = N_("Options:");
 inline constexpr const char *kHelpOption = N_("Show this help and exit.");
 inline constexpr const char *kPortOption =
     N_("Serial device to open; without it a pseudo-terminal is created.");
+inline constexpr const char *kLinkOption =
+    N_("Make PATH a symbolic link to the pseudo-terminal while the emulator runs.");
 inline constexpr const char *kSnapshotOption =
     N_("Write the screen to this PNG after every change.");
 inline constexpr const char *kNoWindowOption = N_("Show no window.");
@@ -38,6 +40,8 @@ inline constexpr const char *kUnknownOption = N_("unknown option '%s'");
 inline constexpr const char *kUnexpectedArgument = N_("unexpected argument '%s'");
 inline constexpr const char *kTakesNoValue = N_("option '%s' takes no value");
 inline constexpr const char *kNeedsValue = N_("option '%s' needs a value");
+inline constexpr const char *kLinkWithPort =
+    N_("--link names the emulator's own pseudo-terminal and does not go with --port");
 inline constexpr const char *kTryHelp = N_("Try 'display-emulator --help'.");
 // The value refused: option, what it takes, what was typed.
 inline constexpr const char *kBadValue = N_("%s needs %s, not '%s'");
@@ -53,6 +57,10 @@ inline constexpr const char *kCannotOpen = N_("cannot open %s");
 inline constexpr const char *kCannotSetUp = N_("cannot set up %s");
 inline constexpr const char *kCannotCreatePty = N_("cannot create a pseudo-terminal");
 inline constexpr const char *kCannotNamePty = N_("cannot name the pseudo-terminal");
+// --link; %s is the link's path.
+inline constexpr const char *kLinkPathTaken =
+    N_("%s exists and is not the emulator's link; remove it or choose another path");
+inline constexpr const char *kCannotLink = N_("cannot make the link %s");
 
 // The window; %s is the port's path.
 inline constexpr const char *kWindowTitle = N_("display-emulator: %s");

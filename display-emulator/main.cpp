@@ -1,16 +1,84 @@
 #include "emulator.h"
 #include "emulator_options.h"
+#include "emulator_texts.h"
 #include "i18n.h"
+#include "line_link.h"
 #include "screen_window.h"
 #include "serial_line.h"
 
 #include <QApplication>
 
+#include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace {
+
+// The link of --link, as the signal handler needs it: plain arrays, set
+// before the handler is installed.
+char linkPath[PATH_MAX];
+char linkTarget[PATH_MAX];
+
+void removeLinkAndDie(int signal)
+{
+    removeLineLink(linkPath, linkTarget);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+// Makes the link and removes it when main returns or a signal that ends the
+// emulator comes (Ctrl-C, kill, a closed terminal).
+class LinkGuard {
+public:
+    // Empty path: no link. False, with the reason on stderr, when refused.
+    bool make(const std::string &path, const std::string &target)
+    {
+        if (path.empty())
+            return true;
+        if (path.size() >= sizeof linkPath || target.size() >= sizeof linkTarget) {
+            std::fprintf(stderr, "%s: %s\n",
+                         i18n::format(i18n::tr(texts::kCannotLink), path.c_str()).c_str(),
+                         std::strerror(ENAMETOOLONG));
+            return false;
+        }
+        // The handler removes only a link to target: set up before the link
+        // is made, it leaves a path that was taken as it was.
+        std::memcpy(linkPath, path.c_str(), path.size() + 1);
+        std::memcpy(linkTarget, target.c_str(), target.size() + 1);
+        for (int signal : {SIGINT, SIGTERM, SIGHUP})
+            std::signal(signal, removeLinkAndDie);
+        const LinkResult result = makeLineLink(path, target);
+        if (result.outcome == LinkOutcome::PathTaken) {
+            std::fprintf(stderr, "%s\n",
+                         i18n::format(i18n::tr(texts::kLinkPathTaken), path.c_str()).c_str());
+            return false;
+        }
+        if (result.outcome == LinkOutcome::Failed) {
+            std::fprintf(stderr, "%s: %s\n",
+                         i18n::format(i18n::tr(texts::kCannotLink), path.c_str()).c_str(),
+                         std::strerror(result.error));
+            return false;
+        }
+        m_made = true;
+        return true;
+    }
+    ~LinkGuard()
+    {
+        if (m_made)
+            removeLineLink(linkPath, linkTarget);
+    }
+
+private:
+    bool m_made = false;
+};
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -41,13 +109,19 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
+    LinkGuard link;
+    if (!link.make(commandLine.linkPath, line->peerPath()))
+        return 1;
     std::printf("PORT %s\n", line->peerPath().c_str());
     std::fflush(stdout);
+    // What the operator types in the program's port field.
+    const std::string shownPort =
+        commandLine.linkPath.empty() ? line->peerPath() : commandLine.linkPath;
 
     Emulator emulator(line.get(), options);
     std::unique_ptr<ScreenWindow> window;
     if (!commandLine.noWindow) {
-        window = std::make_unique<ScreenWindow>(QString::fromStdString(line->peerPath()));
+        window = std::make_unique<ScreenWindow>(QString::fromStdString(shownPort));
         window->showScreen(emulator.screen());
         QObject::connect(&emulator, &Emulator::screenChanged, window.get(),
                          &ScreenWindow::showScreen);

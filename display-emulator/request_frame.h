@@ -3,8 +3,14 @@
 #include <cstddef>
 #include <cstdint>
 
-// How the start of a buffer reads as a Modbus RTU write request to this
-// device: Write Single Register or Write Multiple Registers to slave 1.
+// How the start of a buffer reads as a Modbus RTU request to this device's
+// slave address: any function code of the public range whose request length
+// the frame itself tells (Modbus Application Protocol V1.1b3, 6), with a
+// good CRC. User-defined codes have no length to tell and stay unread bytes.
+// What a master reads the text and image registers back with; the writes'
+// codes are in protocol.h.
+inline constexpr std::uint8_t kReadHoldingRegisters = 3;
+
 struct RequestMatch {
     enum class Result { NeedMore, Request, NotRequest };
     Result result = Result::NeedMore;

@@ -111,8 +111,19 @@ void StreamParser::handleRequest(std::size_t length, std::vector<EmulatorEvent> 
     EmulatorEvent event;
     event.kind = EmulatorEvent::Kind::RegisterWrite;
     event.function = frame[1];
-    event.address = requestWord(frame + 2);
     event.request.assign(frame, frame + length);
+    if (event.function != protocol::kWriteSingleRegister &&
+        event.function != protocol::kWriteMultipleRegisters) {
+        // Reads change nothing; the answer is the caller's to give.
+        event.kind = EmulatorEvent::Kind::OtherRequest;
+        if (event.function == kReadHoldingRegisters) {
+            event.address = requestWord(frame + 2);
+            event.count = requestWord(frame + 4);
+        }
+        events.push_back(std::move(event));
+        return;
+    }
+    event.address = requestWord(frame + 2);
 
     if (event.function == protocol::kWriteSingleRegister) {
         event.count = 1;

@@ -27,6 +27,8 @@ public:
     const std::string &line1() const { return m_line1; }
     const std::string &line2() const { return m_line2; }
     std::uint16_t registerValue(std::uint16_t address) const { return m_registers[address]; }
+    // Every holding register, as the writes left them.
+    const std::vector<std::uint16_t> &registers() const { return m_registers; }
     bool expectingImage() const { return m_mode != Mode::Requests; }
 
 private:

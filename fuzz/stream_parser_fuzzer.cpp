@@ -1,6 +1,6 @@
 // The emulator's stream parser on any line traffic, built by the fuzzer from
-// pieces (noise, requests valid and broken, start-of-image commands, runs of
-// picture bytes, quiet gaps). Three promises hold:
+// pieces (noise, requests valid and broken, reads and other functions'
+// requests, start-of-image commands, runs of picture bytes, quiet gaps). Three promises hold:
 // - every byte fed is accounted for by exactly one event;
 // - feeding the traffic byte by byte gives the same events as in chunks;
 // - after a quiet gap, a valid request is always understood.
@@ -65,7 +65,7 @@ std::vector<Burst> traffic(FuzzedDataProvider &input)
     std::size_t total = 0;
     while (input.remaining_bytes() > 0 && bursts.size() < 64 && total < kMostBytes) {
         Bytes piece;
-        switch (input.ConsumeIntegralInRange(0, 7)) {
+        switch (input.ConsumeIntegralInRange(0, 8)) {
         case 0:
             piece = input.ConsumeBytes<std::uint8_t>(input.ConsumeIntegralInRange(0, 64));
             break;
@@ -112,6 +112,15 @@ std::vector<Burst> traffic(FuzzedDataProvider &input)
             bursts.push_back(std::move(next));
             break;
         }
+        case 8: {
+            // A master's read, or a request of another function (1 to 127):
+            // slave, function, four bytes of data, CRC.
+            piece = {protocol::kSlaveAddress, input.ConsumeIntegralInRange<std::uint8_t>(1, 127)};
+            for (int i = 0; i < 4; ++i)
+                piece.push_back(input.ConsumeIntegral<std::uint8_t>());
+            piece = withCrc(std::move(piece));
+            break;
+        }
         }
         Bytes &out = bursts.back().bytes;
         out.insert(out.end(), piece.begin(), piece.end());
@@ -132,6 +141,7 @@ std::size_t bytesAccounted(const EmulatorEvent &event)
     switch (event.kind) {
     case EmulatorEvent::Kind::Command:
     case EmulatorEvent::Kind::RegisterWrite:
+    case EmulatorEvent::Kind::OtherRequest:
         return event.request.size();
     case EmulatorEvent::Kind::ImageComplete:
     case EmulatorEvent::Kind::ImagePartial:

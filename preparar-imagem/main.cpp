@@ -4,6 +4,7 @@
 #include "prepare_choices.h"
 #include "prepare_dialogs.h"
 #include "prepare_window.h"
+#include "qt_translations.h"
 #include "quick_preview.h"
 #include "sandbox.h"
 
@@ -115,6 +116,10 @@ int main(int argc, char **argv)
         return writePreview(argc, argv);
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("br.com.vavuza.preparar_imagem"));
+    // As the main window: the window's own texts are Portuguese already; the
+    // file and colour dialogs and the standard buttons take the desktop's
+    // language, when Qt has it.
+    installQtTranslations();
     // A decoder's complaint about a bad file reaches the operator as the
     // window's own message; Qt's remark on the console adds nothing.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio*=false"));

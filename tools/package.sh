@@ -5,7 +5,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 install_missing dpkg-dev file lintian
 configure
-build "${PROGRAM_TARGETS[@]}" man_pages package_changelog
+build programs man_pages package_changelog
 rm -rf "$BUILD_DIR/package"
 (cd "$BUILD_DIR" && cpack -G DEB -B "$BUILD_DIR/package" >/dev/null)
 deb=$(ls "$BUILD_DIR"/package/*.deb)

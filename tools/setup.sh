@@ -6,7 +6,7 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 
-# What building and running the program, displayctl and the emulator need.
+# What building and running the programs need.
 # Liberation Sans stands in for the window's "Arial"; DejaVu gives the
 # buttons their sans-serif face: without it fontconfig's sans-serif becomes
 # Liberation Mono and the window grows to 915 pixels.
@@ -25,6 +25,7 @@ TEST_PACKAGES=(
     desktop-file-utils appstream librsvg2-bin bash-completion
     dpkg-dev file lintian locales
     zbar-tools qrencode
+    mbpoll # a real Modbus master against the emulator
     python3 libxtst6 # press the keys of the preparation road test (tests/support/x_keys.py)
 )
 
@@ -153,7 +154,3 @@ build() {
     fi
     cmake --build "$BUILD_DIR" -j "$(nproc)" "${targets[@]}"
 }
-
-# The program's tools, and the program with them, which the package needs.
-TOOL_TARGETS=(displayctl display-emulator)
-PROGRAM_TARGETS=(interface_with_modbus "${TOOL_TARGETS[@]}")

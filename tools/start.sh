@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Set up, build the program and start it, then build its tools (displayctl
-# and the emulator) while the window is open: on a fresh machine the window
-# comes first and the tools a little later. No tests are built.
+# Set up, build the program and start it, then build the other programs
+# (the `programs` target: preparar-imagem, which the file dialog's
+# "Preparar…" starts, displayctl and the emulator) while the window is open:
+# on a fresh machine the window comes first and the rest a little later
+# (preparar-imagem before the window would about double the build before it:
+# docs/performance.md). No tests are built.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 install_missing
@@ -18,18 +21,18 @@ log="$BUILD_DIR/tools-build.log"
 tools_progress() {
     awk -F'[][/]' '/^\[[0-9]+\/[0-9]+\]/ {n = $2; m = $3} END {if (m) print "step " n " of " m}' "$log"
 }
-label="Building displayctl and the emulator"
+label="Building the other programs"
 [ -t 1 ] || echo "$label (output in $log)..."
 progress_start "$label" tools_progress
 start=$SECONDS
 if (
     renice -n 10 -p "$BASHPID" >/dev/null
-    build "${TOOL_TARGETS[@]}"
+    build programs
 ) >"$log" 2>&1; then
     progress_stop
-    echo "displayctl and display-emulator are ready in $BUILD_DIR ($((SECONDS - start)) s)"
+    echo "The other programs are ready in $BUILD_DIR ($((SECONDS - start)) s)"
 else
     progress_stop
-    echo "start.sh: displayctl and display-emulator did not build; see $log" >&2
+    echo "start.sh: the other programs did not build; see $log" >&2
 fi
 wait "$window"

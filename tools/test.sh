@@ -2,20 +2,22 @@
 # Set up, build with warnings as errors, and run the tests.
 #   tools/test.sh              everything, as CI runs it: the normal suite in build/,
 #                              the Qt-free core cross-built for Windows and its tests
-#                              under wine in build-windows-core/, the same suite under
-#                              AddressSanitizer and UBSan in build-sanitize/, then the
-#                              fuzz targets
+#                              under wine in build-windows-core/, a clean clone's
+#                              install and package in build-clean/, the same suite
+#                              under AddressSanitizer and UBSan in build-sanitize/,
+#                              then the fuzz targets
 #   tools/test.sh --quick      the normal suite only
 #   tools/test.sh --sanitize   the sanitizer suite only
-#   tools/test.sh --windows-core  the Windows core only
+#   tools/test.sh --windows-core    the Windows core only
+#   tools/test.sh --clean-install   the clean clone's install and package only
 # Ends with one line per stage: passed, failed, or skipped because an earlier
 # stage failed; exits non-zero when any stage failed.
 set -euo pipefail
 mode=${1:-all}
 case "$mode" in
-all | --quick | --sanitize | --windows-core) ;;
+all | --quick | --sanitize | --windows-core | --clean-install) ;;
 *)
-    echo "Usage: tools/test.sh [--quick | --sanitize | --windows-core]" >&2
+    echo "Usage: tools/test.sh [--quick | --sanitize | --windows-core | --clean-install]" >&2
     exit 2
     ;;
 esac
@@ -58,6 +60,46 @@ windows_core() {
     bash "$ROOT/tools/windows/test-core.sh"
 }
 
+# What the README's install commands do, on the committed tree alone (a
+# clone of HEAD: work not yet committed can't make it pass), from nothing:
+# tools/package.sh configures a fresh build folder, builds `programs` and
+# the package and checks it (a throw-away install and lintian); then
+# `cmake --install` into a temporary prefix must give every expected file
+# (tests/packaging/install_test.sh). Without the tests, this build is the
+# one a user's gets.
+clean_install() {
+    local clone="$ROOT/build-clean" status=0 head
+    head=$(git -C "$ROOT" rev-parse --short HEAD) || return
+    echo "== A clean clone's install and package (build-clean/, commit $head)"
+    if [ -n "$(git -C "$ROOT" status --porcelain --untracked-files=no)" ]; then
+        echo "(changes not yet committed are left out)"
+    fi
+    rm -rf "$clone"
+    git clone -q --no-checkout "$ROOT" "$clone" &&
+        git -C "$clone" checkout -q --detach "$(git -C "$ROOT" rev-parse HEAD)" || {
+        echo "clean install: FAILED: could not clone $head" >&2
+        return 1
+    }
+    (cd "$clone" && env -u BUILD_DIR bash tools/package.sh) >"$clone.log" 2>&1 || status=$?
+    if [ "$status" -ne 0 ]; then
+        tail -n 30 "$clone.log" >&2
+        echo "clean install: FAILED: tools/package.sh in a clean clone (exit $status; log in $clone.log)" >&2
+        return 1
+    fi
+    {
+        sh "$clone/tests/i18n/make_locales.sh" "$clone/locales" &&
+            QT_QPA_PLATFORM=offscreen bash "$clone/tests/packaging/install_test.sh" \
+                "$clone/build" "$clone/locales"
+    } >>"$clone.log" 2>&1 || status=$?
+    if [ "$status" -ne 0 ]; then
+        tail -n 30 "$clone.log" >&2
+        echo "clean install: FAILED: cmake --install of a clean build (log in $clone.log)" >&2
+        return 1
+    fi
+    grep -E '^(check-package|install_test):' "$clone.log"
+    rm -rf "$clone" "$clone.log"
+}
+
 fuzz_targets() {
     echo "== The fuzz targets (build-fuzz/)"
     bash "$ROOT/tools/fuzz.sh"
@@ -89,9 +131,11 @@ case "$mode" in
 --quick) stage "normal suite" normal_suite ;;
 --sanitize) stage "sanitizer suite" sanitizer_suite ;;
 --windows-core) stage "Windows core" windows_core ;;
+--clean-install) stage "clean install" clean_install ;;
 all)
     stage "normal suite" normal_suite
     stage "Windows core" windows_core
+    stage "clean install" clean_install
     stage "sanitizer suite" sanitizer_suite
     stage "fuzz targets" fuzz_targets
     ;;

@@ -10,7 +10,7 @@ if [ "${1:-}" != --no-build ]; then
     # xdpyinfo (x11-utils) tells the screen's size.
     install_missing x11-utils
     configure
-    build "${PROGRAM_TARGETS[@]}"
+    build programs
 fi
 
 # Where the windows go. The program's (910 x 380) at the top left; the

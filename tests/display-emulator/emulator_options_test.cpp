@@ -18,15 +18,20 @@ TEST(EmulatorOptions, EachOptionSetsItsField)
         std::function<bool(const EmulatorCommandLine &)> holds;
     };
     const Case cases[] = {
-        {{}, [](const auto &o) {
-             return !o.port && o.snapshotPath.empty() && !o.noWindow && o.timeoutMs == 2000 &&
-                    !o.faults.silentText && !o.faults.badCrc && !o.faults.baudPace &&
-                    o.faults.replyLateMs == 0 && o.faults.exceptionCode == 0 &&
-                    o.faults.stopReadingAfter == -1 && o.faults.dropAfter == -1;
+        {{},
+         [](const auto &o) {
+             return !o.port && o.linkPath.empty() && o.snapshotPath.empty() && !o.noWindow &&
+                    o.timeoutMs == 2000 && !o.faults.silentText && !o.faults.badCrc &&
+                    !o.faults.baudPace && o.faults.replyLateMs == 0 &&
+                    o.faults.exceptionCode == 0 && o.faults.stopReadingAfter == -1 &&
+                    o.faults.dropAfter == -1;
          }},
         {{"--port", "/dev/ttyUSB0"}, [](const auto &o) { return o.port == "/dev/ttyUSB0"; }},
         {{"--port=/dev/pts/7"}, [](const auto &o) { return o.port == "/dev/pts/7"; }},
         {{"--snapshot", "s.png"}, [](const auto &o) { return o.snapshotPath == "s.png"; }},
+        {{"--link", "/tmp/display"},
+         [](const auto &o) { return o.linkPath == "/tmp/display" && !o.port; }},
+        {{"--link=dev/display"}, [](const auto &o) { return o.linkPath == "dev/display"; }},
         {{"--no-window"}, [](const auto &o) { return o.noWindow; }},
         {{"--timeout-ms=150"}, [](const auto &o) { return o.timeoutMs == 150; }},
         {{"--silent-text"}, [](const auto &o) { return o.faults.silentText; }},
@@ -36,12 +41,15 @@ TEST(EmulatorOptions, EachOptionSetsItsField)
         {{"--exception", "255"}, [](const auto &o) { return o.faults.exceptionCode == 255; }},
         {{"--stop-reading-after", "0"},
          [](const auto &o) { return o.faults.stopReadingAfter == 0; }},
-        {{"--drop-after=5000000000"}, [](const auto &o) { return o.faults.dropAfter == 5000000000; }},
+        {{"--drop-after=5000000000"},
+         [](const auto &o) { return o.faults.dropAfter == 5000000000; }},
         // Qt's own options are left for QApplication.
         {{"-qwindowgeometry", "684x408+950+0", "--no-window", "-reverse"},
          [](const auto &o) { return o.noWindow; }},
         {{"--no-window", "--bad-crc", "--exception", "3", "--"},
-         [](const auto &o) { return o.noWindow && o.faults.badCrc && o.faults.exceptionCode == 3; }},
+         [](const auto &o) {
+             return o.noWindow && o.faults.badCrc && o.faults.exceptionCode == 3;
+         }},
     };
     for (const Case &c : cases) {
         std::string shown;
@@ -81,6 +89,10 @@ TEST(EmulatorOptions, BadOptionsAreUsageErrorsThatNameTheOption)
         {{"--stop-reading-after", "-1"}, "--stop-reading-after needs a number of bytes"},
         {{"--drop-after", "0"}, "--drop-after needs a number of bytes from 1"},
         {{"--drop-after", "99999999999999999999"}, "--drop-after needs"},
+        {{"--link"}, "'--link' needs a value"},
+        // The link is to the emulator's own pseudo-terminal, whatever the order.
+        {{"--port", "/dev/ttyUSB0", "--link", "d"}, "--link names the emulator's own"},
+        {{"--link=d", "--port=/dev/ttyUSB0", "--"}, "does not go with --port"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args.front());
@@ -98,7 +110,7 @@ TEST(EmulatorOptions, HelpListsEveryOption)
         const EmulatorOptionsResult result = parseEmulatorOptions(args);
         EXPECT_FALSE(result.options);
         EXPECT_EQ(result.status, 0);
-        for (const char *name : {"--port", "--snapshot", "--no-window", "--timeout-ms",
+        for (const char *name : {"--port", "--link", "--snapshot", "--no-window", "--timeout-ms",
                                  "--silent-text", "--reply-late-ms", "--bad-crc", "--exception",
                                  "--baud-pace", "--stop-reading-after", "--drop-after"})
             EXPECT_NE(result.text.find(name), std::string::npos) << name;

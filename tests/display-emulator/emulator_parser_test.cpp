@@ -1,11 +1,14 @@
 #include "crc16.h"
-#include "modbus_request.h"
 #include "fault_reply.h"
+#include "modbus_request.h"
 #include "modbus_responder.h"
 #include "protocol.h"
+#include "register_read.h"
+#include "request_frame.h"
 #include "stream_parser.h"
 
 #include <gtest/gtest.h>
+#include <modbus.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -37,6 +40,24 @@ Bytes writeMultiple(std::uint16_t address, const std::vector<std::uint16_t> &val
     Bytes frame = writeMultipleRegistersRequest(address, values);
     appendCrc(&frame);
     return frame;
+}
+
+// A request of any function: slave 1, the function, its data and the CRC.
+Bytes request(std::uint8_t function, Bytes data)
+{
+    Bytes frame(2 + data.size());
+    frame[0] = protocol::kSlaveAddress;
+    frame[1] = function;
+    std::copy(data.begin(), data.end(), frame.begin() + 2);
+    appendCrc(&frame);
+    return frame;
+}
+
+Bytes readHolding(std::uint16_t address, std::uint16_t quantity)
+{
+    return request(kReadHoldingRegisters,
+                   {std::uint8_t(address >> 8), std::uint8_t(address & 0xFF),
+                    std::uint8_t(quantity >> 8), std::uint8_t(quantity & 0xFF)});
 }
 
 Bytes command()
@@ -174,6 +195,31 @@ std::vector<ParserCase> parserCases()
          "AB",
          "\xC3\xA7"},
         {"TextBlockAloneIsNotShown", {{text, 0, 0}}, {textLog}, nullptr, "", ""},
+        // A master's other requests are taken off the line whole, each as long
+        // as its function makes it, and leave the screen as it was.
+        {"ReadsAndOtherFunctionsAreRequests",
+         {{concat({armText, readHolding(16000, 32), request(4, {0, 0, 0, 1}), request(17, {}),
+                   request(15, {0, 0, 0, 10, 2, 0xFF, 0x03}), request(43, {14, 1, 0}), text}),
+           3, 0}},
+         {kTextArmLog, "read-holding 16000 x32", "request function=4", "request function=17",
+          "request function=15", "request function=43", textLog, "text \"AB\" \"\xC3\xA7\""},
+         nullptr,
+         "AB",
+         "\xC3\xA7"},
+        // A user-defined code tells no length: its bytes are skipped, and what
+        // follows is still found.
+        {"UserDefinedFunctionIsGarbage",
+         {{concat({request(0x41, {1, 2}), armText}), 0, 0}},
+         {"garbage 6 bytes", kTextArmLog},
+         nullptr,
+         "",
+         ""},
+        {"ReadBeforeTheFirstImageByte",
+         {{concat({command(), readHolding(protocol::kImageModeRegister, 1), kImageA}), 1000, 0}},
+         {kCommandLog, "read-holding 27001 x1", kCompleteLog},
+         &kImageA,
+         "",
+         ""},
         // After an interrupted upload the device still counts picture bytes
         // until the line has been quiet for the timeout.
         {"CommandTooSoonAfterAnInterruptedUploadIsTakenAsPictureBytes",
@@ -289,6 +335,81 @@ TEST(FaultReplyTest, AnswersAsLibmodbusAndBreaksOnlyWhatTheFaultBreaks)
         EXPECT_EQ(exceptionReply(request, 2), exception);
     }
     EXPECT_TRUE(normalReply({1, 6}).empty()) << "a stub of a request gets no answer";
+}
+
+// libmodbus's own slave answering the same request from a mapping of every
+// holding register: what a healthy answer must be byte for byte.
+Bytes libmodbusAnswer(const Bytes &request, const std::vector<std::uint16_t> &registers)
+{
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    modbus_t *ctx = modbus_new_rtu("pipe", protocol::kBaudRate, 'N', 8, 1);
+    modbus_mapping_t *mapping = modbus_mapping_new(0, 0, int(registers.size()), 0);
+    std::copy(registers.begin(), registers.end(), mapping->tab_registers);
+    modbus_set_socket(ctx, fds[1]);
+    modbus_set_slave(ctx, protocol::kSlaveAddress);
+    modbus_reply(ctx, request.data(), int(request.size()), mapping);
+    modbus_mapping_free(mapping);
+    modbus_free(ctx);
+    close(fds[1]);
+    Bytes answer(512);
+    const ssize_t got = read(fds[0], answer.data(), answer.size());
+    close(fds[0]);
+    answer.resize(got > 0 ? std::size_t(got) : 0);
+    return answer;
+}
+
+// Read Holding Registers within the text and image registers gives their
+// values as libmodbus's slave would; everything else the exception a slave
+// gives (Modbus Application Protocol V1.1b3, 6.3 and 7), the quantity checked
+// before the address.
+TEST(RegisterReadTest, ReadsKnownRegistersAndRefusesTheRest)
+{
+    std::vector<std::uint16_t> registers(protocol::kRegisterSpace, 0);
+    registers[protocol::kTextWriteRegister] = protocol::kTextWriteValue;
+    registers[protocol::kImageModeRegister] = 0xBEEF;
+    registers[protocol::kTextBlockRegister] = 0x4142;
+    registers[protocol::kTextBlockRegister + 31] = 0xE700;
+    registers[100] = 5; // written once, but no register of the device's
+
+    struct Case {
+        const char *name;
+        Bytes request;
+        int exception; // 0: the registers' values
+    };
+    const Case cases[] = {
+        {"TextWrite", readHolding(12901, 1), 0},
+        {"WholeTextBlock", readHolding(16000, 32), 0},
+        {"LastTwoOfTheBlock", readHolding(16030, 2), 0},
+        {"ImageMode", readHolding(27001, 1), 0},
+        {"PastTheBlock", readHolding(16031, 2), 2},
+        {"BeforeTheBlock", readHolding(15999, 2), 2},
+        {"BesideTextWrite", readHolding(12900, 2), 2},
+        {"FromTextWriteToTheBlock", readHolding(12901, 125), 2},
+        {"WrittenButUnknown", readHolding(100, 1), 2},
+        {"LastAddress", readHolding(65535, 1), 2},
+        {"NoRegisters", readHolding(16000, 0), 3},
+        {"MoreThan125", readHolding(16000, 126), 3},
+        {"MoreThan125Elsewhere", readHolding(100, 2000), 3},
+        {"ReadInputRegisters", request(4, {0x3E, 0x80, 0, 1}), 1},
+        {"WriteSingleCoil", request(5, {0, 0, 0xFF, 0}), 1},
+        {"ReportServerId", request(17, {}), 1},
+        {"ReadWriteMultiple", request(23, {0x3E, 0x80, 0, 1, 0x3E, 0x80, 0, 1, 2, 0, 1}), 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ReadAnswer answer = answerRead(c.request, registers);
+        EXPECT_EQ(answer.exception, c.exception);
+        if (c.exception != 0) {
+            EXPECT_EQ(answer.frame, exceptionReply(c.request, std::uint8_t(c.exception)));
+            continue;
+        }
+        EXPECT_EQ(answer.frame, libmodbusAnswer(c.request, registers));
+        EXPECT_EQ(answer.frame.size(), 5 + 2 * std::size_t(c.request[5]));
+    }
+    // Quantities libmodbus refuses too, with the same code.
+    for (const Bytes &request : {readHolding(16000, 0), readHolding(16000, 126)})
+        EXPECT_EQ(answerRead(request, registers).frame, libmodbusAnswer(request, registers));
 }
 
 } // namespace
