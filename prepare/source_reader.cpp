@@ -21,9 +21,9 @@ SourcePicture refused(const QString &path, const QString &why)
 int reductionFor(QSize upright, QSize frame, FitMode mode, const std::optional<QRectF> &crop)
 {
     // Cover needs the most source pixels of the modes that auto chooses from.
-    const QSize used = crop && crop->isValid() ? crop->size().toSize().expandedTo(QSize(1, 1)) : upright;
-    const FitGeometry g =
-        fitGeometry(used, frame, mode == FitMode::Auto ? FitMode::Cover : mode);
+    const QSize used =
+        crop && crop->isValid() ? crop->size().toSize().expandedTo(QSize(1, 1)) : upright;
+    const FitGeometry g = fitGeometry(used, frame, mode == FitMode::Auto ? FitMode::Cover : mode);
     const double perPixel =
         std::min(g.sourceWidth / g.target.width(), g.sourceHeight / g.target.height());
     int reduction = 1;
@@ -86,6 +86,8 @@ SourcePicture readSourcePicture(const QString &path, QSize frame, FitMode mode, 
         return refused(path, QStringLiteral("é uma pasta, não uma imagem"));
     if (!info.isReadable())
         return refused(path, QStringLiteral("sem permissão de leitura"));
+    if (!info.isFile())
+        return refused(path, QStringLiteral("não é um arquivo comum"));
     if (info.size() == 0)
         return refused(path, QStringLiteral("arquivo vazio"));
     QFile file(path);
@@ -152,8 +154,9 @@ SourcePicture readSourceBytes(const QByteArray &bytes, const QByteArray &formatH
         complaint.contains(QStringLiteral("out of memory")))
         return {QImage(), QSize(), overBudget()};
     if (!read || !complaint.isEmpty())
-        return {QImage(), QSize(), QStringLiteral("a imagem não pôde ser decodificada (%1)")
-                              .arg(complaint.isEmpty() ? reader.errorString() : complaint)};
+        return {QImage(), QSize(),
+                QStringLiteral("a imagem não pôde ser decodificada (%1)")
+                    .arg(complaint.isEmpty() ? reader.errorString() : complaint)};
     if (qint64(image.width()) * image.height() > maxPixels)
         return {QImage(), QSize(), tooLarge(image.size(), maxPixels)};
     // A header that understated the picture: its decoded size is the size.
