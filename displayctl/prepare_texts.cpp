@@ -39,6 +39,10 @@ constexpr Refusal kRefusals[] = {
      texts::kIncomplete},
     {"a imagem tem %1 x %2 pixels; lê-se no máximo %3 megapixels", texts::kTooManyPixels},
     {"a imagem exige mais tempo ou memória do que o permitido", texts::kOverBudget},
+    {"a imagem tem %1 x %2 pixels; lê-se no máximo %3 pixels de lado", texts::kSideTooLong},
+    {"a imagem exige mais tempo ou memória do que o permitido (um %1 de %2 x %3 pixels; lê-se "
+     "até %4 megapixels nesse formato)",
+     texts::kOverBudgetWhole},
     {"a imagem exige mais tempo ou memória do que o permitido (um JPEG de %1 varreduras de %2 x "
      "%3 pixels)",
      texts::kOverBudgetJpeg},

@@ -116,6 +116,13 @@ inline constexpr const char *kIncomplete =
 inline constexpr const char *kTooManyPixels =
     N_("the picture has %s x %s pixels; at most %s megapixels are read");
 inline constexpr const char *kOverBudget = N_("the picture needs more time or memory than allowed");
+// The width and height, and the most pixels a side.
+inline constexpr const char *kSideTooLong =
+    N_("the picture has %s x %s pixels; at most %s pixels a side are read");
+// The format, the width, the height and the most megapixels of that format.
+inline constexpr const char *kOverBudgetWhole =
+    N_("the picture needs more time or memory than allowed (a %s of %s x %s pixels; up to %s "
+       "megapixels are read in that format)");
 // The scans, the width and the height.
 inline constexpr const char *kOverBudgetJpeg =
     N_("the picture needs more time or memory than allowed (a JPEG of %s scans of %s x %s "

@@ -222,10 +222,10 @@ SvgDocument parseSvg(const QByteArray &bytes)
                 if (!embedded.refusal.isEmpty())
                     return refuse(embedded.refusal);
                 embeddedPixels += embedded.pixels;
-                if (embeddedPixels > kMaxSourcePixels)
+                if (embeddedPixels > kMaxWholeDecodePixels)
                     return refuse(QStringLiteral("o SVG traz imagens de mais de %1 megapixels ao "
                                                  "todo")
-                                      .arg(kMaxSourcePixels / 1'000'000));
+                                      .arg(kMaxWholeDecodePixels / 1'000'000));
                 if (embedded.uri.isEmpty())
                     outside = true; // nothing Qt reads: it would try it as a file name
                 else
