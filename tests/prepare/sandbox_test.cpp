@@ -390,7 +390,8 @@ protected:
     {
         std::signal(SIGPIPE, SIG_IGN);
         int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
+        // The writer's end stays out of the child, or its input never ends.
+        ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
         m_saved = dup(STDIN_FILENO);
         dup2(fds[0], STDIN_FILENO);
         close(fds[0]);
@@ -400,10 +401,12 @@ protected:
     {
         if (m_writer >= 0)
             close(m_writer);
-        if (m_feeder.joinable())
-            m_feeder.join();
+        // Back first: this process's end of the pipe goes, and a feeder the
+        // child stopped reading gets its write refused.
         dup2(m_saved, STDIN_FILENO);
         close(m_saved);
+        if (m_feeder.joinable())
+            m_feeder.join();
     }
     // Writes bytes, repeated times times, then closes the pipe (a write
     // into a pipe nobody reads any more fails, and the feeding stops).
