@@ -78,8 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"NestedSvgInADataUri",
                     "<svg xmlns='http://www.w3.org/2000/svg' "
                     "xmlns:xlink='http://www.w3.org/1999/xlink' width='9' height='9'>"
-                    "<image xlink:href='data:image/svg+xml;utf8,<svg "
-                    "xmlns=\"http://www.w3.org/2000/svg\"/>' width='9' height='9'/></svg>",
+                    "<image xlink:href='data:image/svg+xml,%3Csvg "
+                    "xmlns=%22http://www.w3.org/2000/svg%22/%3E' width='9' height='9'/></svg>",
                     "outro SVG dentro de si"},
         RefusedCase{"ImportedStyle",
                     "<svg xmlns='http://www.w3.org/2000/svg' width='9' height='9'>"
@@ -132,7 +132,7 @@ TEST(Svg, AnImageKeepsOnlyThePictureItCarriesWrittenAnew)
     ASSERT_TRUE(document.error.isEmpty()) << document.error.toStdString();
     EXPECT_TRUE(document.content.contains("data:image/png;base64," + base64))
         << document.content.toStdString();
-    EXPECT_EQ(document.content.count("<image"), 1) << document.content.toStdString();
+    EXPECT_EQ(document.content.count("href="), 1) << document.content.toStdString();
     EXPECT_FALSE(document.content.contains("secret"));
     EXPECT_FALSE(document.content.contains("@@@"));
 }
