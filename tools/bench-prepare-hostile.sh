@@ -85,7 +85,8 @@ measure() {
     /usr/bin/time -o "$work/time" -f '%U %S %M' "$@" 2>"$work/err" || status=$?
     read -r user sys kib < <(tail -1 "$work/time")
     said=$(grep -v "^Command exited" "$work/err" | tail -1 | sed -e "s|$work/in/||g" -e "s|$work/||g")
-    if [ -s "$work/out.png" ] && has_red "$work/out.png"; then
+    # Only an SVG's output can be the user's red PNG; some seeds are red.
+    if [[ $name == *.svg ]] && [ -s "$work/out.png" ] && has_red "$work/out.png"; then
         said="$said (RED: the local PNG was drawn)"
     fi
     printf '| %s | %s | %s | %.2f | %d | %s |\n' "$name" "$bytes" "$status" \
