@@ -58,7 +58,7 @@ public:
         const std::string bytes = argumentBytes(name);
         if (QByteArray::fromStdString(bytes) == name.toUtf8())
             return;
-        m_fd = ::open(bytes.c_str(), O_RDONLY);
+        m_fd = ::open(bytes.c_str(), O_RDONLY | O_NONBLOCK); // a FIFO would wait for a writer
         if (m_fd >= 0)
             m_path = QStringLiteral("/proc/self/fd/%1").arg(m_fd);
     }
@@ -256,8 +256,12 @@ int prepareCommand(const QStringList &arguments)
     }();
     if (prepared.usageError)
         return line.usageError(readerText(prepared.error));
-    if (!prepared.error.isEmpty())
-        return fail(argumentBytes(readerText(input.named(prepared.error))));
+    if (!prepared.error.isEmpty()) {
+        QString said = readerText(input.named(prepared.error));
+        if (in == QStringLiteral("-") && said.startsWith(QStringLiteral("-: ")))
+            said = trText(texts::kStandardInput) + said.mid(1);
+        return fail(argumentBytes(said));
+    }
     // Cheap, and the whole point: the device's own conversion gives back
     // every pixel.
     const RgbImage written = prepared.image.toRgb();

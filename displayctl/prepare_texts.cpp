@@ -19,6 +19,12 @@ constexpr Refusal kRefusals[] = {
     {"é uma pasta, não uma imagem", texts::kIsAFolder},
     {"sem permissão de leitura", texts::kNoReadPermission},
     {"arquivo vazio", texts::kEmptyFile},
+    {"não é um arquivo comum", texts::kNotRegularFile},
+    {"a entrada é maior que %1 MiB, o máximo que se lê", texts::kInputTooLarge},
+    {"a entrada está vazia", texts::kInputEmpty},
+    {"a entrada padrão é um terminal, não uma imagem", texts::kInputTerminal},
+    {"a entrada não pôde ser lida (%1)", texts::kInputUnreadable},
+    {"a entrada não terminou em %1 s", texts::kInputDidNotEnd},
     {"não é uma imagem num formato legível", texts::kUnreadableFormat},
     {"--crop quer largura e altura positivas", texts::kCropNeedsSize},
     {"--crop %1,%2,%3,%4 sai da imagem, que tem %5 x %6 pixels", texts::kCropOutside},
@@ -33,6 +39,10 @@ constexpr Refusal kRefusals[] = {
      texts::kIncomplete},
     {"a imagem tem %1 x %2 pixels; lê-se no máximo %3 megapixels", texts::kTooManyPixels},
     {"a imagem exige mais tempo ou memória do que o permitido", texts::kOverBudget},
+    {"a imagem tem %1 x %2 pixels; lê-se no máximo %3 pixels de lado", texts::kSideTooLong},
+    {"a imagem exige mais tempo ou memória do que o permitido (um %1 de %2 x %3 pixels; lê-se "
+     "até %4 megapixels nesse formato)",
+     texts::kOverBudgetWhole},
     {"a imagem exige mais tempo ou memória do que o permitido (um JPEG de %1 varreduras de %2 x "
      "%3 pixels)",
      texts::kOverBudgetJpeg},
@@ -53,6 +63,9 @@ constexpr Refusal kRefusals[] = {
     {"o SVG desenharia mais de %1 elementos (<use> que se multiplicam)", texts::kSvgMultiplies},
     {"o SVG tem um <use> que se refere a si mesmo", texts::kSvgUseCycle},
     {"o SVG não pôde ser lido", texts::kSvgUnreadable},
+    {"o SVG traz outro SVG dentro de si, o que não se lê", texts::kSvgNested},
+    {"o SVG traz uma imagem recusada: %1", texts::kSvgRefusedPicture},
+    {"o SVG traz imagens de mais de %1 megapixels ao todo", texts::kSvgPicturesTooLarge},
     {"a imagem não tem pixels (o tamanho do SVG não é válido)", texts::kSvgBadSize},
 };
 
@@ -112,7 +125,12 @@ QString readerText(const QString &error)
         const QRegularExpressionMatch match = patterns[i].match(error);
         if (!match.hasMatch())
             continue;
-        const QString said = fill(trText(kRefusals[i].english), match.capturedTexts().mid(2));
+        // A value may be a refusal itself (the reason a picture inside an SVG
+        // was refused for).
+        QStringList values = match.capturedTexts().mid(2);
+        for (QString &value : values)
+            value = readerText(value);
+        const QString said = fill(trText(kRefusals[i].english), values);
         // Group 1, the name, takes part only when the refusal names a file.
         return match.capturedStart(1) >= 0 ? match.captured(1) + QStringLiteral(": ") + said : said;
     }

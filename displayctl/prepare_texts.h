@@ -12,7 +12,11 @@ inline constexpr const char *kPrepareSummary =
        "up to 256 colours that the device shows exactly as written. The last line on\n"
        "stderr says how the picture was fitted and what was cut, how many colours it\n"
        "uses and the distance (CIEDE2000) from the fitted picture and from the plain\n"
-       "average of the same window, per pixel and blurred.");
+       "average of the same window, per pixel and blurred.\n"
+       "INPUT is a file of at most 256 MiB, or '-' for standard input. It is decoded\n"
+       "in a confined process that never follows an SVG's references to other files;\n"
+       "where the kernel has Landlock, that process can read none of the user's files\n"
+       "either (without Landlock it could, though nothing in it asks to).");
 inline constexpr const char *kFitOption =
     N_("auto (default) chooses contain for graphics and for what cover would cut by more "
        "than a third, cover for the rest; cover fills the frame and cuts, contain adds "
@@ -73,6 +77,18 @@ inline constexpr const char *kFileNotFound = N_("file not found");
 inline constexpr const char *kIsAFolder = N_("is a folder, not a picture");
 inline constexpr const char *kNoReadPermission = N_("no permission to read");
 inline constexpr const char *kEmptyFile = N_("empty file");
+inline constexpr const char *kNotRegularFile = N_("not a regular file");
+// %s: the most mebibytes.
+inline constexpr const char *kInputTooLarge =
+    N_("the input is larger than %s MiB, the most that is read");
+inline constexpr const char *kInputEmpty = N_("the input is empty");
+inline constexpr const char *kInputTerminal = N_("standard input is a terminal, not a picture");
+// %s: the system's reason.
+inline constexpr const char *kInputUnreadable = N_("the input could not be read (%s)");
+// %s: the seconds waited.
+inline constexpr const char *kInputDidNotEnd = N_("the input did not end within %s s");
+// Said instead of '-' as the input's name.
+inline constexpr const char *kStandardInput = N_("standard input");
 inline constexpr const char *kUnreadableFormat = N_("not a picture in a readable format");
 inline constexpr const char *kCropNeedsSize = N_("--crop needs a positive width and height");
 // The crop's X, Y, width and height, and the picture's width and height.
@@ -100,6 +116,13 @@ inline constexpr const char *kIncomplete =
 inline constexpr const char *kTooManyPixels =
     N_("the picture has %s x %s pixels; at most %s megapixels are read");
 inline constexpr const char *kOverBudget = N_("the picture needs more time or memory than allowed");
+// The width and height, and the most pixels a side.
+inline constexpr const char *kSideTooLong =
+    N_("the picture has %s x %s pixels; at most %s pixels a side are read");
+// The format, the width, the height and the most megapixels of that format.
+inline constexpr const char *kOverBudgetWhole =
+    N_("the picture needs more time or memory than allowed (a %s of %s x %s pixels; up to %s "
+       "megapixels are read in that format)");
 // The scans, the width and the height.
 inline constexpr const char *kOverBudgetJpeg =
     N_("the picture needs more time or memory than allowed (a JPEG of %s scans of %s x %s "
@@ -130,6 +153,13 @@ inline constexpr const char *kSvgMultiplies =
     N_("the SVG would draw more than %s elements (<use> that multiply)");
 inline constexpr const char *kSvgUseCycle = N_("the SVG has a <use> that refers to itself");
 inline constexpr const char *kSvgUnreadable = N_("the SVG could not be read");
+inline constexpr const char *kSvgNested =
+    N_("the SVG carries another SVG inside it, which is not read");
+// %s: why the picture it carries is refused.
+inline constexpr const char *kSvgRefusedPicture = N_("the SVG carries a refused picture: %s");
+// %s: the most megapixels.
+inline constexpr const char *kSvgPicturesTooLarge =
+    N_("the SVG carries pictures of more than %s megapixels in all");
 inline constexpr const char *kSvgBadSize =
     N_("the picture has no pixels (the SVG's size is not valid)");
 

@@ -4,10 +4,12 @@
 // the picture is refused with a reason, or it comes out fitted to the frame.
 //
 // The child's budget (DecodeBudget: 5 s of CPU, 1 GiB of address space) is
-// the fuzzer's too, doubled for the sanitizers' overhead: tools/fuzz.sh runs
-// every target with -timeout=10 and -rss_limit_mb=2048, so an input that
-// would run the child out of its budget is a finding (a timeout or an
-// out-of-memory), where the program would only refuse it.
+// the fuzzer's too, with the sanitizers' overhead (they and the coverage make
+// a decode about five times slower): tools/fuzz.sh runs every target with
+// -timeout=30 and -rss_limit_mb=2048, so an input that would run the child
+// out of its budget is a finding (a timeout or an out-of-memory), where the
+// program would only refuse it. The largest picture decoded whole, 40
+// megapixels, takes about 1.3 s unsanitized.
 #include "fuzz_check.h"
 #include "sandbox.h"
 

@@ -151,8 +151,8 @@ float importanceAt(const QImage &image, int x, int y, int step)
     const QRgb right = image.pixel(std::min(x + step, image.width() - 1), y);
     const QRgb down = image.pixel(x, std::min(y + step, image.height() - 1));
     const float alpha = qAlpha(p) / 255.0f;
-    const float detail = std::min(1.0f, 4.0f * (std::abs(luma(p) - luma(right)) +
-                                                std::abs(luma(p) - luma(down))));
+    const float detail =
+        std::min(1.0f, 4.0f * (std::abs(luma(p) - luma(right)) + std::abs(luma(p) - luma(down))));
     const int r = qRed(p), g = qGreen(p), b = qBlue(p);
     const int hi = std::max({r, g, b}), lo = std::min({r, g, b});
     const float saturation = hi > 0 ? float(hi - lo) / float(hi) * (hi / 255.0f) : 0.0f;
@@ -255,9 +255,9 @@ ImportanceMap importanceMap(const QImage &image, const QRect &area)
     map.values.resize(std::size_t(map.width) * std::size_t(map.height));
     for (int j = 0; j < map.height; ++j)
         for (int i = 0; i < map.width; ++i)
-            map.values[std::size_t(j) * std::size_t(map.width) + std::size_t(i)] = importanceAt(
-                image, std::min(area.x() + i * step + step / 2, image.width() - 1),
-                std::min(area.y() + j * step + step / 2, image.height() - 1), step);
+            map.values[std::size_t(j) * std::size_t(map.width) + std::size_t(i)] =
+                importanceAt(image, std::min(area.x() + i * step + step / 2, image.width() - 1),
+                             std::min(area.y() + j * step + step / 2, image.height() - 1), step);
     return map;
 }
 
@@ -267,16 +267,16 @@ std::vector<double> importanceProfile(const ImportanceMap &map, bool horizontal,
     std::vector<double> profile(std::size_t(cells), 0.0);
     for (int y = 0; y < map.height; ++y)
         for (int x = 0; x < map.width; ++x) {
-            const double along =
-                horizontal ? (x + 0.5) / map.width : (y + 0.5) / map.height;
+            const double along = horizontal ? (x + 0.5) / map.width : (y + 0.5) / map.height;
             const int c = std::clamp(int(along * cells), 0, cells - 1);
-            profile[std::size_t(c)] += map.values[std::size_t(y) * std::size_t(map.width) + std::size_t(x)];
+            profile[std::size_t(c)] +=
+                map.values[std::size_t(y) * std::size_t(map.width) + std::size_t(x)];
         }
     return profile;
 }
 
 FitPlan makePlan(QSizeF source, const PictureTraits &traits, QSize frame, const FitRequest &request,
-             const ImportanceMap *importance);
+                 const ImportanceMap *importance);
 
 } // namespace
 
@@ -316,7 +316,8 @@ PictureTraits pictureTraits(const QImage &source)
     std::size_t samples = 0, flat = 0, dark = 0, light = 0;
     for (int y = 0; y < h; y += step) {
         const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        const auto *below = reinterpret_cast<const QRgb *>(image.constScanLine(std::min(y + 1, h - 1)));
+        const auto *below =
+            reinterpret_cast<const QRgb *>(image.constScanLine(std::min(y + 1, h - 1)));
         for (int x = 0; x < w; x += step) {
             const QRgb p = line[x];
             ++samples;
@@ -331,8 +332,7 @@ PictureTraits pictureTraits(const QImage &source)
                 ++light;
         }
     }
-    std::partial_sort(histogram.begin(), histogram.begin() + 8, histogram.end(),
-                      std::greater<>());
+    std::partial_sort(histogram.begin(), histogram.begin() + 8, histogram.end(), std::greater<>());
     std::size_t top = 0;
     for (int i = 0; i < 8; ++i)
         top += histogram[std::size_t(i)];
@@ -367,7 +367,7 @@ FitPlan planFit(QSizeF source, const PictureTraits &traits, QSize frame, const F
 namespace {
 
 FitPlan makePlan(QSizeF source, const PictureTraits &traits, QSize frame, const FitRequest &request,
-             const ImportanceMap *importance)
+                 const ImportanceMap *importance)
 {
     FitPlan plan;
     plan.graphic = traits.graphic();
@@ -397,10 +397,10 @@ FitPlan makePlan(QSizeF source, const PictureTraits &traits, QSize frame, const 
         if (request.gravity == Gravity::Content && importance)
             start = placeByContent(importanceProfile(*importance, horizontal, 128), length, size);
         else
-            start = (length - size) *
-                    gravityShare(request.gravity == Gravity::Content ? Gravity::Center
-                                                                     : request.gravity,
-                                 horizontal);
+            start = (length - size) * gravityShare(request.gravity == Gravity::Content
+                                                       ? Gravity::Center
+                                                       : request.gravity,
+                                                   horizontal);
         if (horizontal) {
             plan.window = QRectF(area.x() + start, area.y(), size, h);
             plan.cutWidth = coverCut;
@@ -434,13 +434,13 @@ FitPlan planFit(const QImage &source, QSize frame, const FitRequest &request)
     const PictureTraits traits = pictureTraits(image);
     ImportanceMap importance;
     if (request.gravity == Gravity::Content && !image.isNull()) {
-        const QRect area = request.crop ? request.crop->toAlignedRect().intersected(image.rect())
-                                        : image.rect();
+        const QRect area =
+            request.crop ? request.crop->toAlignedRect().intersected(image.rect()) : image.rect();
         if (!area.isEmpty())
             importance = importanceMap(image, area);
     }
     return makePlan(QSizeF(image.size()), traits, frame, request,
-                importance.values.empty() ? nullptr : &importance);
+                    importance.values.empty() ? nullptr : &importance);
 }
 
 RgbImage fitWindow(const QImage &source, const QRectF &window, const QRect &target, QSize frame,

@@ -54,9 +54,9 @@ struct FitRequest {
 // What a picture looks like to the automatic choices.
 struct PictureTraits {
     bool transparentBorder = false; // transparency reaches the border
-    double dominantShare = 0;       // share of the pixels in the 8 commonest colours (5 bits a channel)
-    double flatShare = 0;           // share of the pixels equal to their right and lower neighbours
-    bool twoTone = false;           // nearly all pixels near black or near white, like a QR code
+    double dominantShare = 0; // share of the pixels in the 8 commonest colours (5 bits a channel)
+    double flatShare = 0;     // share of the pixels equal to their right and lower neighbours
+    bool twoTone = false;     // nearly all pixels near black or near white, like a QR code
     bool graphic() const;
 };
 
@@ -68,7 +68,7 @@ struct FitPlan {
     FitMode mode = FitMode::Cover; // the one used: Cover, Contain or Stretch
     Resample resample = Resample::Stored;
     bool graphic = false;
-    QRectF window;                 // the source rectangle scaled onto target
+    QRectF window; // the source rectangle scaled onto target
     QRect target;
     double cutWidth = 0, cutHeight = 0; // shares of the (cropped) picture left out
 };

@@ -79,6 +79,8 @@ FittedSource readFitted(const QString &path, QSize frame, const FitRequest &requ
         return refused(QStringLiteral("arquivo não encontrado"));
     if (info.isDir())
         return refused(QStringLiteral("é uma pasta, não uma imagem"));
+    if (!info.isFile())
+        return refused(QStringLiteral("não é um arquivo comum"));
     QFile file(path);
     if (!info.isReadable() || !file.open(QIODevice::ReadOnly))
         return refused(QStringLiteral("sem permissão de leitura"));

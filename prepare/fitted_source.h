@@ -13,11 +13,12 @@
 struct FittedSource {
     QString error;           // "FILE: what is wrong" when the file can't be used; empty on success
     bool usageError = false; // the error is in the request (a --crop outside the picture)
-    FitPlan plan;         // its window in the picture's own units, as crop is given
-    QSizeF sourceSize;    // the whole picture upright in those units (an SVG's own size)
-    RgbImage fitted;      // with the plan's resampling
-    RgbImage independent; // the same window averaged in stored values, as a reference no choice here can flatter
-    bool vector = false;  // drawn from SVG at the frame's size
+    FitPlan plan;            // its window in the picture's own units, as crop is given
+    QSizeF sourceSize;       // the whole picture upright in those units (an SVG's own size)
+    RgbImage fitted;         // with the plan's resampling
+    RgbImage independent;    // the same window averaged in stored values, as a reference no choice
+                             // here can flatter
+    bool vector = false;     // drawn from SVG at the frame's size
 };
 
 // Any picture Qt's image plugins read, or SVG, fitted to frame as request

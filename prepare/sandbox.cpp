@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLibraryInfo>
 #include <QRegularExpression>
 
 #include <linux/audit.h>
@@ -15,10 +16,12 @@
 #include <linux/landlock.h>
 #include <linux/seccomp.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <new>
 #include <vector>
@@ -52,6 +55,8 @@ const char kChildFlag[] = "--decode-child";
 // The child's exit status when an allocation fails.
 constexpr int kOutOfMemoryStatus = 3;
 constexpr char kPicture = 'P', kRefusal = 'R';
+// The child's first byte on its pipe once its input is read.
+constexpr char kInputRead = 'I';
 // The most a refusal says; anything longer is not from a working child.
 constexpr qsizetype kMaxMessageBytes = 4096;
 
@@ -171,22 +176,79 @@ bool writeAll(int fd, const char *data, std::size_t size)
 
 // ---- The child's confinement ----
 
-// Landlock (where the kernel has it): no file may be written, made or
-// removed, and with ABI 4 no TCP port bound or connected. Without it the
-// seccomp filter alone keeps writes and sockets out.
+#ifdef LANDLOCK_CREATE_RULESET_VERSION
+long landlockAbi()
+{
+    return syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
+}
+
+// What the decoders and Qt read once the child is confined: image plugins
+// and the libraries they load, fonts and fontconfig's configuration and
+// caches, locale data, the process's own /proc entry and the processor
+// count; nothing of the user's.
+std::vector<QByteArray> readableFolders()
+{
+    std::vector<QByteArray> folders = {"/usr/lib",
+                                       "/usr/lib64",
+                                       "/lib",
+                                       "/lib64",
+                                       "/usr/local/lib",
+                                       "/etc/ld.so.cache",
+                                       "/usr/share/fonts",
+                                       "/usr/local/share/fonts",
+                                       "/usr/share/fontconfig",
+                                       "/etc/fonts",
+                                       "/var/cache/fontconfig",
+                                       "/usr/share/locale",
+                                       "/usr/share/i18n",
+                                       "/usr/share/X11/locale",
+                                       "/proc/self",
+                                       "/sys/devices/system/cpu",
+                                       "/dev/null",
+                                       "/dev/urandom"};
+    folders.push_back(QFile::encodeName(QLibraryInfo::path(QLibraryInfo::PluginsPath)));
+    for (const QByteArray &path : qgetenv("QT_PLUGIN_PATH").split(':'))
+        if (path.startsWith('/'))
+            folders.push_back(path);
+    return folders;
+}
+
+void allowReading(int ruleset, const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_PATH | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat info {};
+    if (fstat(fd, &info) == 0) {
+        landlock_path_beneath_attr rule{};
+        rule.parent_fd = fd;
+        rule.allowed_access = LANDLOCK_ACCESS_FS_READ_FILE;
+        if (S_ISDIR(info.st_mode))
+            rule.allowed_access |= LANDLOCK_ACCESS_FS_READ_DIR;
+        syscall(SYS_landlock_add_rule, ruleset, LANDLOCK_RULE_PATH_BENEATH, &rule, 0);
+    }
+    ::close(fd);
+}
+#endif
+
+// Landlock (where the kernel has it): files are read only in the folders of
+// readableFolders, none may be written, made or removed, and with ABI 4 no
+// TCP port bound or connected. Without it the seccomp filter alone keeps
+// writes and sockets out, and the child can read what the user can: the SVG
+// reader follows no reference outside the file either way.
 void restrictWithLandlock()
 {
 #ifdef LANDLOCK_CREATE_RULESET_VERSION
-    const long abi = syscall(SYS_landlock_create_ruleset, nullptr, 0,
-                             LANDLOCK_CREATE_RULESET_VERSION);
+    const long abi = landlockAbi();
     if (abi < 1)
         return;
     landlock_ruleset_attr attr{};
-    attr.handled_access_fs =
-        LANDLOCK_ACCESS_FS_WRITE_FILE | LANDLOCK_ACCESS_FS_REMOVE_DIR |
-        LANDLOCK_ACCESS_FS_REMOVE_FILE | LANDLOCK_ACCESS_FS_MAKE_CHAR |
-        LANDLOCK_ACCESS_FS_MAKE_DIR | LANDLOCK_ACCESS_FS_MAKE_REG | LANDLOCK_ACCESS_FS_MAKE_SOCK |
-        LANDLOCK_ACCESS_FS_MAKE_FIFO | LANDLOCK_ACCESS_FS_MAKE_BLOCK | LANDLOCK_ACCESS_FS_MAKE_SYM;
+    attr.handled_access_fs = LANDLOCK_ACCESS_FS_READ_FILE | LANDLOCK_ACCESS_FS_READ_DIR |
+                             LANDLOCK_ACCESS_FS_WRITE_FILE | LANDLOCK_ACCESS_FS_REMOVE_DIR |
+                             LANDLOCK_ACCESS_FS_REMOVE_FILE | LANDLOCK_ACCESS_FS_MAKE_CHAR |
+                             LANDLOCK_ACCESS_FS_MAKE_DIR | LANDLOCK_ACCESS_FS_MAKE_REG |
+                             LANDLOCK_ACCESS_FS_MAKE_SOCK | LANDLOCK_ACCESS_FS_MAKE_FIFO |
+                             LANDLOCK_ACCESS_FS_MAKE_BLOCK | LANDLOCK_ACCESS_FS_MAKE_SYM;
 #ifdef LANDLOCK_ACCESS_FS_REFER
     if (abi >= 2)
         attr.handled_access_fs |= LANDLOCK_ACCESS_FS_REFER;
@@ -202,6 +264,8 @@ void restrictWithLandlock()
     const int ruleset = int(syscall(SYS_landlock_create_ruleset, &attr, sizeof attr, 0));
     if (ruleset < 0)
         return;
+    for (const QByteArray &folder : readableFolders())
+        allowReading(ruleset, folder);
     syscall(SYS_landlock_restrict_self, ruleset, 0);
     close(ruleset);
 #endif
@@ -223,9 +287,7 @@ bool installSeccompFilter(int resultFd)
 {
 #if defined(__x86_64__) || defined(__aarch64__)
     std::vector<sock_filter> f;
-    const auto stmt = [&f](std::uint16_t code, std::uint32_t k) {
-        f.push_back(BPF_STMT(code, k));
-    };
+    const auto stmt = [&f](std::uint16_t code, std::uint32_t k) { f.push_back(BPF_STMT(code, k)); };
     const auto jump = [&f](std::uint16_t code, std::uint32_t k, std::uint8_t jt, std::uint8_t jf) {
         f.push_back(BPF_JUMP(code, k, jt, jf));
     };
@@ -244,18 +306,59 @@ bool installSeccompFilter(int resultFd)
 #endif
 
     const int allowed[] = {
-        SYS_read, SYS_pread64, SYS_readv, SYS_lseek, SYS_fstat, SYS_newfstatat, SYS_statx,
-        SYS_close, SYS_mmap, SYS_munmap, SYS_mremap, SYS_mprotect, SYS_madvise, SYS_brk,
-        SYS_futex, SYS_exit, SYS_exit_group, SYS_rt_sigreturn, SYS_rt_sigprocmask,
-        SYS_rt_sigaction, SYS_sigaltstack, SYS_getpid, SYS_gettid, SYS_tgkill, SYS_getuid,
-        SYS_geteuid, SYS_getgid, SYS_getegid, SYS_clock_gettime, SYS_clock_nanosleep,
-        SYS_nanosleep, SYS_gettimeofday, SYS_sched_yield, SYS_sched_getaffinity,
-        SYS_set_robust_list, SYS_set_tid_address, SYS_getrandom, SYS_prlimit64,
-        SYS_getrlimit, SYS_fcntl, SYS_getdents64, SYS_readlinkat, SYS_faccessat, SYS_uname,
-        SYS_getcwd, SYS_prctl, SYS_membarrier, SYS_sysinfo,
+        SYS_read,
+        SYS_pread64,
+        SYS_readv,
+        SYS_lseek,
+        SYS_fstat,
+        SYS_newfstatat,
+        SYS_statx,
+        SYS_close,
+        SYS_mmap,
+        SYS_munmap,
+        SYS_mremap,
+        SYS_mprotect,
+        SYS_madvise,
+        SYS_brk,
+        SYS_futex,
+        SYS_exit,
+        SYS_exit_group,
+        SYS_rt_sigreturn,
+        SYS_rt_sigprocmask,
+        SYS_rt_sigaction,
+        SYS_sigaltstack,
+        SYS_getpid,
+        SYS_gettid,
+        SYS_tgkill,
+        SYS_getuid,
+        SYS_geteuid,
+        SYS_getgid,
+        SYS_getegid,
+        SYS_clock_gettime,
+        SYS_clock_nanosleep,
+        SYS_nanosleep,
+        SYS_gettimeofday,
+        SYS_sched_yield,
+        SYS_sched_getaffinity,
+        SYS_set_robust_list,
+        SYS_set_tid_address,
+        SYS_getrandom,
+        SYS_prlimit64,
+        SYS_getrlimit,
+        SYS_fcntl,
+        SYS_getdents64,
+        SYS_readlinkat,
+        SYS_faccessat,
+        SYS_uname,
+        SYS_getcwd,
+        SYS_prctl,
+        SYS_membarrier,
+        SYS_sysinfo,
         // Qt's conversion threads each make an event dispatcher: a wake-up
         // eventfd or pipe of their own, reaching nothing outside.
-        SYS_eventfd2, SYS_pipe2, SYS_ppoll,
+        SYS_eventfd2,
+        SYS_pipe2,
+        SYS_ppoll,
 #ifdef SYS_rseq
         SYS_rseq,
 #endif
@@ -263,7 +366,12 @@ bool installSeccompFilter(int resultFd)
         SYS_faccessat2,
 #endif
 #if defined(__x86_64__)
-        SYS_stat, SYS_lstat, SYS_readlink, SYS_access, SYS_arch_prctl, SYS_poll,
+        SYS_stat,
+        SYS_lstat,
+        SYS_readlink,
+        SYS_access,
+        SYS_arch_prctl,
+        SYS_poll,
 #endif
     };
     for (int nr : allowed) {
@@ -328,29 +436,73 @@ void limit(int resource, rlim_t soft, rlim_t hard)
     setrlimit(resource, &value);
 }
 
-QByteArray readAllFrom(int fd)
+// The budget's limits, in force before the child reads its first byte.
+void limitDecodeChild(const DecodeBudget &budget)
 {
-    QByteArray bytes;
+    limit(RLIMIT_CORE, 0, 0);
+    limit(RLIMIT_CPU, rlim_t(budget.cpuSeconds), rlim_t(budget.cpuSeconds) + 1);
+#ifndef SANDBOX_ASAN
+    const rlim_t space = rlim_t(budget.addressSpaceMiB) << 20;
+    limit(RLIMIT_AS, space, space);
+#endif
+    std::set_new_handler([] { _exit(kOutOfMemoryStatus); });
+}
+
+QString inputTooLarge()
+{
+    return QStringLiteral("a entrada é maior que %1 MiB, o máximo que se lê")
+        .arg(kMaxInputBytes >> 20);
+}
+
+// The input, counted as it is read: refused past kMaxInputBytes, whatever
+// the file says of its size (a pipe says nothing, a file may grow). Read
+// straight into one buffer reserved for the most it may hold, which costs
+// only the pages written: no copy as it grows.
+QString readInput(int fd, QByteArray *bytes)
+{
     struct stat info {};
-    if (fstat(fd, &info) == 0 && info.st_size > 0)
-        bytes.reserve(qsizetype(info.st_size));
-    char chunk[65536];
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > kMaxInputBytes)
+        return inputTooLarge();
+    bytes->reserve(qsizetype(kMaxInputBytes) + 1);
     for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        const qsizetype had = bytes->size();
+        const qsizetype room = std::min<qsizetype>(qsizetype(1) << 20, kMaxInputBytes + 1 - had);
+        bytes->resize(had + room);
+        const ssize_t n = ::read(fd, bytes->data() + had, std::size_t(room));
+        bytes->resize(had + std::max<qsizetype>(n, 0));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n < 0)
+            return QStringLiteral("a entrada não pôde ser lida (%1)")
+                .arg(QString::fromLocal8Bit(std::strerror(errno)));
+        if (n == 0)
             break;
-        bytes.append(chunk, qsizetype(n));
+        if (bytes->size() > kMaxInputBytes)
+            return inputTooLarge();
     }
-    return bytes;
+    bytes->squeeze();
+    if (bytes->isEmpty())
+        return QStringLiteral("a entrada está vazia");
+    return {};
+}
+
+int sayRefusal(const QString &why)
+{
+    const QByteArray out = childRefusal(why);
+    return writeAll(STDOUT_FILENO, out.constData(), std::size_t(out.size())) ? 0 : 5;
 }
 
 int decodeChild(const QByteArray &hint, QSize frame, const FitRequest &request,
                 const DecodeBudget &budget)
 {
+    limitDecodeChild(budget);
     // Read before the confinement: reading is all it is, nothing is parsed.
-    const QByteArray bytes = readAllFrom(STDIN_FILENO);
+    QByteArray bytes;
+    if (const QString why = readInput(STDIN_FILENO, &bytes); !why.isEmpty())
+        return sayRefusal(why);
+    // A relative name that anything tried would find nothing of the user's.
+    if (chdir("/") != 0)
+        return 4;
     // Text in an SVG is drawn with Qt's fonts, which need a Gui application;
     // it is made before the confinement, which would forbid what its set-up
     // does, and only for SVG, which alone needs it.
@@ -365,7 +517,12 @@ int decodeChild(const QByteArray &hint, QSize frame, const FitRequest &request,
     if (!confineDecodeChild(budget))
         return 4; // never decode unconfined
 
-    const QByteArray out = encodeResult(decodeAndFit(bytes, hint, frame, request));
+    QByteArray out;
+    try {
+        out = encodeResult(decodeAndFit(bytes, hint, frame, request));
+    } catch (const std::bad_alloc &) {
+        return kOutOfMemoryStatus; // Qt's containers throw where new would call the handler
+    }
     return writeAll(STDOUT_FILENO, out.constData(), std::size_t(out.size())) ? 0 : 5;
 }
 
@@ -373,9 +530,11 @@ int decodeChild(const QByteArray &hint, QSize frame, const FitRequest &request,
 
 struct ChildRun {
     QByteArray out;
-    int status = -1;  // exit status, when it exited
-    int signal = 0;   // the signal that ended it, when one did
+    int status = -1; // exit status, when it exited
+    int signal = 0;  // the signal that ended it, when one did
     bool overWall = false;
+    bool overCpu = false;
+    bool inputRead = false; // it said so before it was confined
 };
 
 ChildRun runChild(int input, const QByteArray &hint, QSize frame, const FitRequest &request,
@@ -414,9 +573,20 @@ ChildRun runChild(int input, const QByteArray &hint, QSize frame, const FitReque
     }
 
     // Two pictures of the frame, the plan and a message: no working child says more.
-    const qsizetype most = 2 * (16 + qsizetype(frame.width()) * frame.height() * 3) +
-                           4 * kMaxMessageBytes + 1024;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(budget.wallSeconds);
+    const qsizetype most =
+        2 * (16 + qsizetype(frame.width()) * frame.height() * 3) + 4 * kMaxMessageBytes + 1024;
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(budget.wallSeconds);
+    // The child's CPU time, all its threads together, as the scheduler counts
+    // it. RLIMIT_CPU is checked against the ticks a thread was running at,
+    // and a busy machine loses ticks: on a loaded one the child ran 10 s of
+    // CPU under a 5 s limit. So the parent also looks every 50 ms.
+    clockid_t childCpu{};
+    const bool cpuKnown = clock_getcpuclockid(pid, &childCpu) == 0;
+    const auto overCpu = [&] {
+        timespec used{};
+        return cpuKnown && clock_gettime(childCpu, &used) == 0 && used.tv_sec >= budget.cpuSeconds;
+    };
     char chunk[65536];
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -425,8 +595,12 @@ ChildRun runChild(int input, const QByteArray &hint, QSize frame, const FitReque
             run.overWall = true;
             break;
         }
+        if (overCpu()) {
+            run.overCpu = true;
+            break;
+        }
         pollfd p{pipeFds[0], POLLIN, 0};
-        const int ready = poll(&p, 1, int(left.count()));
+        const int ready = poll(&p, 1, int(std::min<qint64>(left.count(), 50)));
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready <= 0)
@@ -440,9 +614,13 @@ ChildRun runChild(int input, const QByteArray &hint, QSize frame, const FitReque
         if (run.out.size() > most)
             break; // no working child says this much
     }
-    close(pipeFds[0]);
-    if (run.overWall)
+    if (run.overWall || run.overCpu)
         kill(pid, SIGKILL);
+    close(pipeFds[0]);
+    if (run.out.startsWith(kInputRead)) {
+        run.inputRead = true;
+        run.out.remove(0, 1);
+    }
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -465,19 +643,22 @@ QByteArray childRefusal(const QString &why, bool usageError)
 
 bool confineDecodeChild(const DecodeBudget &budget)
 {
-    limit(RLIMIT_CORE, 0, 0);
-    limit(RLIMIT_CPU, rlim_t(budget.cpuSeconds), rlim_t(budget.cpuSeconds) + 1);
-#ifndef SANDBOX_ASAN
-    const rlim_t space = rlim_t(budget.addressSpaceMiB) << 20;
-    limit(RLIMIT_AS, space, space);
-#endif
+    limitDecodeChild(budget);
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
         return false;
     restrictWithLandlock();
     if (!installSeccompFilter(STDOUT_FILENO))
         return false;
-    std::set_new_handler([] { _exit(kOutOfMemoryStatus); });
-    return true;
+    return writeAll(STDOUT_FILENO, &kInputRead, 1);
+}
+
+bool landlockAvailable()
+{
+#ifdef LANDLOCK_CREATE_RULESET_VERSION
+    return landlockAbi() >= 1;
+#else
+    return false;
+#endif
 }
 
 FittedSource decodeAndFit(const QByteArray &bytes, const QByteArray &formatHint, QSize frame,
@@ -500,29 +681,61 @@ FittedSource readAndFitIsolated(const QString &path, QSize frame, const FitReque
         result.usageError = usage;
         return result;
     };
-    const QFileInfo info(path);
-    if (!info.exists())
-        return refused(QStringLiteral("arquivo não encontrado"));
-    if (info.isDir())
-        return refused(QStringLiteral("é uma pasta, não uma imagem"));
-    if (!info.isReadable())
-        return refused(QStringLiteral("sem permissão de leitura"));
-    if (info.size() == 0)
-        return refused(QStringLiteral("arquivo vazio"));
-    const int input = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (input < 0)
-        return refused(QString::fromLocal8Bit(std::strerror(errno)));
-    static const QRegularExpression plainSuffix(QStringLiteral("^[a-z0-9]{1,8}$"));
-    QString hint = info.suffix().toLower();
-    if (!plainSuffix.match(hint).hasMatch())
-        hint = QStringLiteral("-");
+    const bool standardInput = path == QStringLiteral("-");
+    int input = STDIN_FILENO;
+    QString hint = QStringLiteral("-");
+    if (!standardInput) {
+        const QFileInfo info(path);
+        if (!info.exists())
+            return refused(QStringLiteral("arquivo não encontrado"));
+        if (info.isDir())
+            return refused(QStringLiteral("é uma pasta, não uma imagem"));
+        if (!info.isReadable())
+            return refused(QStringLiteral("sem permissão de leitura"));
+        // Without waiting: a FIFO's open waits for a writer.
+        input = ::open(QFile::encodeName(path).constData(),
+                       O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (input < 0)
+            return refused(QString::fromLocal8Bit(std::strerror(errno)));
+        static const QRegularExpression plainSuffix(QStringLiteral("^[a-z0-9]{1,8}$"));
+        if (const QString suffix = info.suffix().toLower(); plainSuffix.match(suffix).hasMatch())
+            hint = suffix;
+    }
+    struct stat kind {};
+    QString wrong;
+    if (fstat(input, &kind) != 0)
+        wrong = QString::fromLocal8Bit(std::strerror(errno));
+    else if (S_ISDIR(kind.st_mode))
+        wrong = QStringLiteral("é uma pasta, não uma imagem");
+    else if (standardInput && isatty(input) == 1)
+        wrong = QStringLiteral("a entrada padrão é um terminal, não uma imagem");
+    else if (S_ISCHR(kind.st_mode) || S_ISBLK(kind.st_mode) ||
+             (!standardInput && !S_ISREG(kind.st_mode)))
+        // A device, or a named pipe or socket, may never end: a picture is a
+        // file, or comes down standard input's pipe.
+        wrong = QStringLiteral("não é um arquivo comum");
+    else if (S_ISREG(kind.st_mode) && kind.st_size == 0)
+        wrong = standardInput ? QStringLiteral("a entrada está vazia")
+                              : QStringLiteral("arquivo vazio");
+    else if (S_ISREG(kind.st_mode) && kind.st_size > kMaxInputBytes)
+        wrong = inputTooLarge();
+    if (!wrong.isEmpty()) {
+        if (!standardInput)
+            ::close(input);
+        return refused(wrong);
+    }
+    if (!standardInput)
+        fcntl(input, F_SETFL, fcntl(input, F_GETFL) & ~O_NONBLOCK);
     const ChildRun run = runChild(input, hint.toLatin1(), frame, request, budget);
-    ::close(input);
+    if (!standardInput)
+        ::close(input);
 
     if (run.status < 0 && run.signal == 0)
         return refused(QStringLiteral("o leitor isolado não pôde ser iniciado (%1)")
                            .arg(QString::fromLocal8Bit(std::strerror(-run.status))));
-    if (run.overWall || run.signal == SIGXCPU || run.signal == SIGKILL ||
+    if (run.overWall && !run.inputRead)
+        return refused(QStringLiteral("a entrada não terminou em %1 s").arg(budget.wallSeconds));
+    if (run.overWall || run.overCpu || run.signal == SIGXCPU || run.signal == SIGKILL ||
         run.status == kOutOfMemoryStatus)
         return refused(overBudget());
     if (run.signal != 0)
@@ -536,8 +749,8 @@ FittedSource readAndFitIsolated(const QString &path, QSize frame, const FitReque
             return refused(result.error, result.usageError);
         return result;
     }
-    return refused(QStringLiteral("o leitor de imagens falhou com esta imagem (saída %1)")
-                       .arg(run.status));
+    return refused(
+        QStringLiteral("o leitor de imagens falhou com esta imagem (saída %1)").arg(run.status));
 }
 
 std::optional<int> runDecodeChildIfAsked(int argc, char **argv)

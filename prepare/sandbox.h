@@ -16,6 +16,10 @@
 // one thread, whatever the parent had running): every program that calls
 // readAndFitIsolated starts main with runDecodeChildIfAsked.
 
+// The most the child reads of its input, counted as it reads: far above any
+// real photo, and what the address space limit leaves room to decode.
+constexpr qint64 kMaxInputBytes = qint64(256) << 20;
+
 // What the child may spend on one picture. Ordinary photos of 50 megapixels
 // take well under a second and 300 MiB (docs/performance.md).
 struct DecodeBudget {
@@ -33,16 +37,24 @@ FittedSource decodeAndFit(const QByteArray &bytes, const QByteArray &formatHint,
                           const FitRequest &request);
 
 // The file at path decoded and fitted in a child under budget. error starts
-// with path, as every message of the reader does.
+// with path, as every message of the reader does. The path must be a regular
+// file of at most kMaxInputBytes; "-" is standard input, of any kind, read
+// under the same limit.
 FittedSource readAndFitIsolated(const QString &path, QSize frame, const FitRequest &request,
                                 const DecodeBudget &budget = {});
 
 // The child's confinement, from here on for the rest of the process: the
-// budget's limits, no new privileges, Landlock where the kernel has it, and
-// the seccomp filter; writes only to stdout (the result pipe) and stderr.
-// False when the filter could not be installed; the child then decodes
-// nothing.
+// budget's limits, no new privileges, Landlock where the kernel has it (reads
+// only in the folders Qt needs to draw: its plugins, libraries, fonts and
+// their configuration, locale data), and the seccomp filter; writes only to
+// stdout (the result pipe) and stderr. It follows the reading of the input,
+// and says so to the parent on stdout, so that a child stopped by the wall
+// clock before it was waiting for its input, not decoding. False when the
+// filter could not be installed; the child then decodes nothing.
 bool confineDecodeChild(const DecodeBudget &budget);
+
+// Whether the kernel has Landlock, which confines the child's reads.
+bool landlockAvailable();
 
 // A refusal as the child says it on its pipe, for a stand-in child in tests.
 QByteArray childRefusal(const QString &why, bool usageError = false);

@@ -226,18 +226,19 @@ Xbm readXbm(QByteArrayView b)
     return xbm;
 }
 
-// Whether a BMP's run-length coded pixels (BMP RLE8 and RLE4) reach their
-// end-of-bitmap mark inside the file.
-bool bmpRunsComplete(QByteArrayView b, qint64 offset, bool four)
+// A BMP's run-length coded pixels (BMP RLE8 and RLE4): how many pixels its
+// runs paint up to their end-of-bitmap mark, or -1 when the file ends first.
+qint64 bmpRunsPainted(QByteArrayView b, qint64 offset, bool four)
 {
-    qint64 p = offset;
+    qint64 p = offset, painted = 0;
     while (p + 2 <= b.size()) {
         const std::uint8_t count = std::uint8_t(b[p]), value = std::uint8_t(b[p + 1]);
         p += 2;
+        painted += count;
         if (count != 0)
             continue;
         if (value == 1)
-            return true; // end of bitmap
+            return painted; // end of bitmap
         if (value == 0)
             continue; // end of line
         if (value == 2) {
@@ -246,8 +247,9 @@ bool bmpRunsComplete(QByteArrayView b, qint64 offset, bool four)
         }
         const qint64 bytes = four ? (value + 1) / 2 : value; // absolute run
         p += (bytes + 1) / 2 * 2;
+        painted += value;
     }
-    return false;
+    return -1;
 }
 
 QString doesNotFit(QSize size, qsizetype bytes)
@@ -300,7 +302,9 @@ DeclaredPicture declaredPicture(QByteArrayView b)
     return {};
 }
 
-QString sourceCheckFailure(QByteArrayView b)
+// What a format's own bounds say of the bytes: a size they cannot carry, a
+// cut file, a JPEG of too many scans.
+static QString formatFailure(QByteArrayView b)
 {
     const DeclaredPicture declared = declaredPicture(b);
     if (!declared.format)
@@ -310,10 +314,7 @@ QString sourceCheckFailure(QByteArrayView b)
     if (!size.isValid())
         return {}; // the decoder says what is wrong with it
     if (pixels > kMaxSourcePixels)
-        return QStringLiteral("a imagem tem %1 x %2 pixels; lê-se no máximo %3 megapixels")
-            .arg(size.width())
-            .arg(size.height())
-            .arg(kMaxSourcePixels / 1'000'000);
+        return sizeRefusal(declared.format, size);
     const QByteArrayView format(declared.format);
     const qsizetype bytes = b.size();
 
@@ -374,8 +375,17 @@ QString sourceCheckFailure(QByteArrayView b)
         const bool core = le32(b, 14) == 12;
         const qint64 bpp = core ? le16(b, 24) : (b.size() >= 32 ? le16(b, 28) : 0);
         const qint64 compression = core || b.size() < 34 ? 0 : le32(b, 30);
-        if (compression == 1 || compression == 2)
-            return bmpRunsComplete(b, offset, compression == 2) ? QString() : incomplete();
+        if (compression == 1 || compression == 2) {
+            const qint64 painted = bmpRunsPainted(b, offset, compression == 2);
+            if (painted < 0)
+                return incomplete();
+            // Skips (end of line, delta, an early end of bitmap) paint nothing
+            // and cost the decoder as much as runs: a picture of 10000 x
+            // 10000 from two bytes. Its runs must paint a fair part of it.
+            if (painted * kMinRlePaintedShare < pixels)
+                return doesNotFit(size, bytes);
+            return {};
+        }
         if (compression == 0 || compression == 3 || compression == 6) {
             const qint64 stride = (qint64(size.width()) * bpp + 31) / 32 * 4;
             if (offset + stride * size.height() > bytes)
@@ -399,4 +409,16 @@ QString sourceCheckFailure(QByteArrayView b)
         return {};
     }
     return {};
+}
+
+QString sourceCheckFailure(QByteArrayView b)
+{
+    // A file that lies about its size is told so first; one that tells the
+    // truth may still be too large for its format to be decoded whole.
+    if (QString why = formatFailure(b); !why.isEmpty())
+        return why;
+    const DeclaredPicture declared = declaredPicture(b);
+    if (!declared.format || !declared.size.isValid())
+        return {};
+    return sizeRefusal(declared.format, declared.size);
 }

@@ -17,9 +17,14 @@ constexpr int kMaxJpegScans = 64;
 // (10 to 12 scans) fit, a few hundred scans over a large picture do not.
 constexpr qint64 kMaxJpegScanMegapixels = 800;
 
-// A 16-bit PNG is decoded into 8 bytes a pixel; at most this many, 32
-// megapixels.
-constexpr qint64 kMax16BitPngBytes = qint64(256) << 20;
+// A 16-bit PNG is decoded into 8 bytes a pixel; at most this many, 24
+// megapixels (one of 30 took 1.8 s of CPU).
+constexpr qint64 kMax16BitPngBytes = qint64(192) << 20;
+
+// A BMP's run-length coded pixels may leave parts of the picture unpainted
+// (skipped by an end of line or a delta), but at most this share: runs that
+// paint less than a 64th of the picture are not a picture of that size.
+constexpr qint64 kMinRlePaintedShare = 64;
 
 // The number of scans (SOS markers, ITU-T T.81, B.2.3) of a JPEG, or -1 when
 // the bytes are not a JPEG's marker structure up to its first scan.

@@ -21,9 +21,9 @@ SourcePicture refused(const QString &path, const QString &why)
 int reductionFor(QSize upright, QSize frame, FitMode mode, const std::optional<QRectF> &crop)
 {
     // Cover needs the most source pixels of the modes that auto chooses from.
-    const QSize used = crop && crop->isValid() ? crop->size().toSize().expandedTo(QSize(1, 1)) : upright;
-    const FitGeometry g =
-        fitGeometry(used, frame, mode == FitMode::Auto ? FitMode::Cover : mode);
+    const QSize used =
+        crop && crop->isValid() ? crop->size().toSize().expandedTo(QSize(1, 1)) : upright;
+    const FitGeometry g = fitGeometry(used, frame, mode == FitMode::Auto ? FitMode::Cover : mode);
     const double perPixel =
         std::min(g.sourceWidth / g.target.width(), g.sourceHeight / g.target.height());
     int reduction = 1;
@@ -76,6 +76,27 @@ QString overBudget()
     return QStringLiteral("a imagem exige mais tempo ou memória do que o permitido");
 }
 
+QString sizeRefusal(const QByteArray &format, QSize size, qint64 maxPixels)
+{
+    const qint64 pixels = qint64(size.width()) * size.height();
+    if (pixels > maxPixels)
+        return tooLarge(size, maxPixels);
+    if (size.width() > kMaxSourceSide || size.height() > kMaxSourceSide)
+        return QStringLiteral("a imagem tem %1 x %2 pixels; lê-se no máximo %3 pixels de lado")
+            .arg(size.width())
+            .arg(size.height())
+            .arg(kMaxSourceSide);
+    const bool jpeg = format == "jpeg" || format == "jpg";
+    if (!jpeg && pixels > std::min(maxPixels, kMaxWholeDecodePixels))
+        return overBudget() + QStringLiteral(" (um %1 de %2 x %3 pixels; lê-se até %4 megapixels "
+                                             "nesse formato)")
+                                  .arg(QString::fromLatin1(format.toUpper()))
+                                  .arg(size.width())
+                                  .arg(size.height())
+                                  .arg(std::min(maxPixels, kMaxWholeDecodePixels) / 1'000'000);
+    return {};
+}
+
 SourcePicture readSourcePicture(const QString &path, QSize frame, FitMode mode, qint64 maxPixels,
                                 std::optional<QRectF> crop)
 {
@@ -86,6 +107,8 @@ SourcePicture readSourcePicture(const QString &path, QSize frame, FitMode mode, 
         return refused(path, QStringLiteral("é uma pasta, não uma imagem"));
     if (!info.isReadable())
         return refused(path, QStringLiteral("sem permissão de leitura"));
+    if (!info.isFile())
+        return refused(path, QStringLiteral("não é um arquivo comum"));
     if (info.size() == 0)
         return refused(path, QStringLiteral("arquivo vazio"));
     QFile file(path);
@@ -125,11 +148,10 @@ SourcePicture readSourceBytes(const QByteArray &bytes, const QByteArray &formatH
     const QSize stored = reader.size();
     if (!stored.isValid() || stored.isEmpty())
         return {QImage(), QSize(), QStringLiteral("a imagem não tem pixels")};
-    if (qint64(stored.width()) * stored.height() > maxPixels)
-        return {QImage(), QSize(), tooLarge(stored, maxPixels)};
-
     // The format is the name it was found by: "jpg" from a file's suffix.
     const bool jpeg = reader.format() == "jpeg" || reader.format() == "jpg";
+    if (const QString why = sizeRefusal(reader.format(), stored, maxPixels); !why.isEmpty())
+        return {QImage(), QSize(), why};
     const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
     const QSize upright = turned ? stored.transposed() : stored;
     if (jpeg && reader.supportsOption(QImageIOHandler::ScaledSize)) {
@@ -152,8 +174,9 @@ SourcePicture readSourceBytes(const QByteArray &bytes, const QByteArray &formatH
         complaint.contains(QStringLiteral("out of memory")))
         return {QImage(), QSize(), overBudget()};
     if (!read || !complaint.isEmpty())
-        return {QImage(), QSize(), QStringLiteral("a imagem não pôde ser decodificada (%1)")
-                              .arg(complaint.isEmpty() ? reader.errorString() : complaint)};
+        return {QImage(), QSize(),
+                QStringLiteral("a imagem não pôde ser decodificada (%1)")
+                    .arg(complaint.isEmpty() ? reader.errorString() : complaint)};
     if (qint64(image.width()) * image.height() > maxPixels)
         return {QImage(), QSize(), tooLarge(image.size(), maxPixels)};
     // A header that understated the picture: its decoded size is the size.

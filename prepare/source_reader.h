@@ -14,12 +14,24 @@
 // the header before any pixel is decoded, and on the decoded picture, since a
 // header can understate it.
 constexpr qint64 kMaxSourcePixels = 100'000'000;
+// Every format but JPEG (which is decoded at a reduced scale inside its DCT)
+// is decoded whole, four bytes a pixel, before the fit: a PNG of 100
+// megapixels took 3 s of CPU and 420 MiB, one of 40 megapixels takes about
+// 1.3 s and 190 MiB (tools/bench-prepare-hostile.sh). Larger ones are refused
+// from their header.
+constexpr qint64 kMaxWholeDecodePixels = 40'000'000;
+// The longest side read, in any format (JPEG's own limit): a TIFF of 1 x
+// 100,000,000 costs its decoder a call a row.
+constexpr qint64 kMaxSourceSide = 65'535;
 // What the decoder may allocate for one picture of kMaxSourcePixels, in MiB;
 // a lower pixel limit lowers it in proportion.
 constexpr int kDecodeAllocationLimitMiB = 512;
 
 // Said of a picture that needs more than the reader may spend on it.
 QString overBudget();
+// Why a picture of format (as Qt names it) and size is not decoded: too many
+// pixels, or a side too long, for that format; empty when it may be.
+QString sizeRefusal(const QByteArray &format, QSize size, qint64 maxPixels = kMaxSourcePixels);
 
 struct SourcePicture {
     QImage image;   // upright (EXIF orientation applied); null on failure

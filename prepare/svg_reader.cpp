@@ -1,6 +1,11 @@
 #include "svg_reader.h"
 
+#include "source_check.h"
+#include "source_reader.h"
+
+#include <QBuffer>
 #include <QHash>
+#include <QImageReader>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSvgRenderer>
@@ -9,6 +14,7 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -19,10 +25,86 @@ struct Node {
     QString uses; // the id a <use> refers to, empty otherwise
 };
 
+bool isDataUri(QStringView value)
+{
+    return value.trimmed().startsWith(QLatin1String("data:"), Qt::CaseInsensitive);
+}
+
 bool isLocalReference(QStringView value)
 {
     const QStringView v = value.trimmed();
-    return v.isEmpty() || v.startsWith(u'#') || v.startsWith(QLatin1String("data:"), Qt::CaseInsensitive);
+    return v.isEmpty() || v.startsWith(u'#') || isDataUri(v);
+}
+
+// The bytes a data: URI carries (RFC 2397), base64 or percent-encoded;
+// nothing when it is not one or its base64 is broken.
+std::optional<QByteArray> dataUriBytes(QStringView value)
+{
+    const QStringView v = value.trimmed();
+    if (!isDataUri(v))
+        return std::nullopt;
+    const qsizetype comma = v.indexOf(u',');
+    if (comma < 0)
+        return std::nullopt;
+    const QStringView header = v.mid(5, comma - 5).trimmed();
+    const QByteArray payload = QByteArray::fromPercentEncoding(v.mid(comma + 1).toUtf8());
+    if (!header.endsWith(QLatin1String(";base64"), Qt::CaseInsensitive))
+        return payload;
+    QByteArray compact;
+    compact.reserve(payload.size());
+    for (const char c : payload)
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\f')
+            compact.append(c);
+    auto decoded = QByteArray::fromBase64Encoding(compact, QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return std::nullopt;
+    return *decoded;
+}
+
+// What an <image> carries in a data: URI, after the checks a file of its own
+// gets: a picture Qt reads, in a canonical data: URI the renderer cannot take
+// for anything else; or why the SVG is refused; or neither, when nothing
+// would be drawn and the element is dropped.
+struct Embedded {
+    QString uri;
+    QString refusal;
+    qint64 pixels = 0;
+};
+
+Embedded checkEmbedded(QStringView value)
+{
+    Embedded embedded;
+    const std::optional<QByteArray> bytes = dataUriBytes(value);
+    if (!bytes || bytes->isEmpty())
+        return embedded;
+    // A document inside the document would be drawn by Qt SVG's image
+    // plugin, which opens what it refers to: never read.
+    if (looksLikeSvg(bytes->left(256))) {
+        embedded.refusal = QStringLiteral("o SVG traz outro SVG dentro de si, o que não se lê");
+        return embedded;
+    }
+    QBuffer buffer;
+    buffer.setData(*bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    if (!reader.canRead())
+        return embedded;
+    if (reader.format().startsWith("svg")) {
+        embedded.refusal = QStringLiteral("o SVG traz outro SVG dentro de si, o que não se lê");
+        return embedded;
+    }
+    if (const QString why = sourceCheckFailure(*bytes); !why.isEmpty()) {
+        embedded.refusal = QStringLiteral("o SVG traz uma imagem recusada: %1").arg(why);
+        return embedded;
+    }
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty())
+        return embedded;
+    embedded.pixels = qint64(size.width()) * size.height();
+    embedded.uri =
+        QStringLiteral("data:image/%1;base64,%2")
+            .arg(QString::fromLatin1(reader.format()), QString::fromLatin1(bytes->toBase64()));
+    return embedded;
 }
 
 // url(...) in a style or presentation attribute that points outside the file.
@@ -75,6 +157,8 @@ SvgDocument parseSvg(const QByteArray &bytes)
     // Depth of the element being dropped with everything inside it, 0 when none.
     int dropping = 0;
     bool rootSeen = false;
+    // The pixels of every picture the file carries, held to one picture's limit.
+    qint64 embeddedPixels = 0;
     SvgDocument document;
 
     writer.writeStartDocument();
@@ -92,9 +176,11 @@ SvgDocument parseSvg(const QByteArray &bytes)
             break; // xml-stylesheet and any other: dropped
         case QXmlStreamReader::StartElement: {
             if (int(stack.size()) >= kMaxSvgDepth)
-                return refuse(QStringLiteral("o SVG aninha elementos em mais de %1 níveis").arg(kMaxSvgDepth));
+                return refuse(QStringLiteral("o SVG aninha elementos em mais de %1 níveis")
+                                  .arg(kMaxSvgDepth));
             if (int(nodes.size()) >= kMaxSvgElements)
-                return refuse(QStringLiteral("o SVG tem mais de %1 elementos").arg(kMaxSvgElements));
+                return refuse(
+                    QStringLiteral("o SVG tem mais de %1 elementos").arg(kMaxSvgElements));
             const QStringView name = reader.name();
             const QXmlStreamAttributes attributes = reader.attributes();
             if (!rootSeen) {
@@ -109,11 +195,44 @@ SvgDocument parseSvg(const QByteArray &bytes)
             stack.push_back(index);
             if (dropping)
                 break;
+            // An <image> draws only what it carries in a data: URI, read and
+            // checked here; any other element refers only to the file's own
+            // elements (#id). Everything else, in any case of its scheme, is
+            // dropped with the element, so the renderer never opens a file.
+            const bool image = name == QLatin1String("image");
             bool outside = false;
-            for (const QXmlStreamAttribute &a : attributes)
-                if ((isHref(a) && !isLocalReference(a.value())) || hasOutsideUrl(a.value().toString()))
+            QXmlStreamAttributes kept;
+            for (const QXmlStreamAttribute &a : attributes) {
+                if (hasOutsideUrl(a.value().toString()))
                     outside = true;
-            if (outside || name == QLatin1String("script") || name == QLatin1String("foreignObject")) {
+                if (!isHref(a)) {
+                    kept.append(a);
+                    continue;
+                }
+                const QStringView v = a.value().trimmed();
+                if (!image && (v.isEmpty() || v.startsWith(u'#'))) {
+                    kept.append(a);
+                    continue;
+                }
+                if (!image || !isDataUri(v)) {
+                    outside = true;
+                    continue;
+                }
+                const Embedded embedded = checkEmbedded(v);
+                if (!embedded.refusal.isEmpty())
+                    return refuse(embedded.refusal);
+                embeddedPixels += embedded.pixels;
+                if (embeddedPixels > kMaxWholeDecodePixels)
+                    return refuse(QStringLiteral("o SVG traz imagens de mais de %1 megapixels ao "
+                                                 "todo")
+                                      .arg(kMaxWholeDecodePixels / 1'000'000));
+                if (embedded.uri.isEmpty())
+                    outside = true; // nothing Qt reads: it would try it as a file name
+                else
+                    kept.append(a.namespaceUri().toString(), a.name().toString(), embedded.uri);
+            }
+            if (outside || name == QLatin1String("script") ||
+                name == QLatin1String("foreignObject")) {
                 dropping = int(stack.size());
                 break;
             }
@@ -126,7 +245,7 @@ SvgDocument parseSvg(const QByteArray &bytes)
             writer.writeStartElement(reader.namespaceUri().toString(), name.toString());
             for (const QXmlStreamNamespaceDeclaration &ns : reader.namespaceDeclarations())
                 writer.writeNamespace(ns.namespaceUri().toString(), ns.prefix().toString());
-            writer.writeAttributes(attributes);
+            writer.writeAttributes(kept);
             break;
         }
         case QXmlStreamReader::EndElement:
@@ -187,10 +306,12 @@ SvgDocument parseSvg(const QByteArray &bytes)
     };
     const qint64 total = nodes.empty() ? 0 : drawn(0);
     if (tooDeep)
-        return refuse(QStringLiteral("o SVG encadeia <use> em mais de %1 níveis").arg(4 * kMaxSvgDepth));
+        return refuse(
+            QStringLiteral("o SVG encadeia <use> em mais de %1 níveis").arg(4 * kMaxSvgDepth));
     if (total > kMaxSvgDrawnElements)
-        return refuse(QStringLiteral("o SVG desenharia mais de %1 elementos (<use> que se multiplicam)")
-                          .arg(kMaxSvgDrawnElements));
+        return refuse(
+            QStringLiteral("o SVG desenharia mais de %1 elementos (<use> que se multiplicam)")
+                .arg(kMaxSvgDrawnElements));
     if (cycle)
         return refuse(QStringLiteral("o SVG tem um <use> que se refere a si mesmo"));
 
@@ -202,7 +323,8 @@ SvgDocument parseSvg(const QByteArray &bytes)
     // in whatever units they are given.
     document.size = document.renderer->viewBoxF().size();
     const double w = document.size.width(), h = document.size.height();
-    if (!(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h) || w / h > 1e6 || h / w > 1e6)
+    if (!(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h) || w / h > 1e6 ||
+        h / w > 1e6)
         return refuse(QStringLiteral("a imagem não tem pixels (o tamanho do SVG não é válido)"));
     return document;
 }

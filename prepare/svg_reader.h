@@ -24,7 +24,7 @@ struct SvgDocument {
     QByteArray content; // what the renderer is given: the file less any outside reference
     QSizeF size;        // the picture's size in its own units (its "source pixels")
     std::shared_ptr<QSvgRenderer> renderer; // loaded from content
-    QString error;      // why it is refused, in Portuguese; empty when it is not
+    QString error; // why it is refused, in Portuguese; empty when it is not
 };
 
 // Whether the bytes at the start of a file look like XML or SVG text.

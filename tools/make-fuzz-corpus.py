@@ -316,6 +316,64 @@ def hostile_large():
     return {"sixteen-bit-48-megapixels.png": deep_png(8000, 6000)}
 
 
+def zeros_deflate(count):
+    """count zero bytes at Deflate's best, compressed a mebibyte at a time."""
+    packer = zlib.compressobj(9)
+    block = b"\0" * (1 << 20)
+    out = []
+    while count > 0:
+        out.append(packer.compress(block[:min(count, len(block))]))
+        count -= len(block)
+    out.append(packer.flush())
+    return b"".join(out)
+
+
+def adam7_bytes(width, height, samples):
+    """The filtered bytes of an interlaced picture (ISO/IEC 15948, 8.2)."""
+    total = 0
+    for x0, y0, dx, dy in ((0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4),
+                           (0, 2, 2, 4), (1, 0, 2, 2), (0, 1, 1, 2)):
+        w, h = (width - x0 + dx - 1) // dx, (height - y0 + dy - 1) // dy
+        if w and h:
+            total += (w * samples + 1) * h
+    return total
+
+
+def zeros_png(width, height, depth, interlace=0):
+    samples = 3 * depth // 8
+    raw = adam7_bytes(width, height, samples) if interlace else (width * samples + 1) * height
+    data = b"\x89PNG\r\n\x1a\n"
+    data += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, depth, 2, 0, 0, interlace))
+    return data + chunk(b"IDAT", zeros_deflate(raw)) + chunk(b"IEND", b"")
+
+
+def budget_kinds():
+    """Files within every check of their format's bytes whose decoding costs
+    the most, for tools/bench-prepare-hostile.sh: refused from their header
+    or prepared within 2 s of CPU and 600 MiB."""
+    palette = b"\0\0\xff\0" * 256
+    body = b"\0\1"  # RLE8 whose bitmap ends at once
+    header = struct.pack("<IiiHHIIiiII", 40, 10000, 10000, 1, 8, 1, len(body), 2835, 2835, 256, 0)
+    offset = 14 + len(header) + len(palette)
+    rle = b"BM" + struct.pack("<IHHI", offset + len(body), 0, 0, offset) + header + palette + body
+    paths = "".join("<path d='M%d 0 L1000 400 L0 400 L10 20 L900 30 L20 390 L980 10 L500 400 Z' "
+                    "fill='#%06x' fill-opacity='0.5'/>" % (i % 1000, i * 2654435761 & 0xffffff)
+                    for i in range(66700))
+    return {
+        "rle-ending-at-once-10000x10000.bmp": rle,
+        "one-strip-deflate-100-megapixels.tif": tiff(10000, 10000, 3, 8, zeros_deflate(300_000_000)),
+        "one-column-1x100000000.tif": tiff(1, 100_000_000, 1, 8, zeros_deflate(100_000_000)),
+        "zeros-100-megapixels.png": zeros_png(10000, 10000, 8),
+        "zeros-100-megapixels-interlaced.png": zeros_png(10000, 10000, 8, 1),
+        "zeros-40-megapixels.png": zeros_png(8000, 5000, 8),
+        "zeros-40-megapixels-interlaced.png": zeros_png(8000, 5000, 8, 1),
+        "sixteen-bit-30-megapixels.png": zeros_png(6000, 5000, 16),
+        "sixteen-bit-24-megapixels.png": zeros_png(6000, 4000, 16),
+        "paths-7-megabytes.svg": ("<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 1000 400'>"
+                                  + paths + "</svg>").encode(),
+    }
+
+
 def prepare_reader():
     small = lambda x, y: bytes((x * 40 % 256, y * 60 % 256, 128))
     seeds = {
@@ -356,6 +414,14 @@ def prepare_svg():
 
 
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--budget":
+        # tools/make-fuzz-corpus.py --budget FOLDER: the costliest kinds that
+        # pass the checks of their bytes, for measuring.
+        os.makedirs(sys.argv[2], exist_ok=True)
+        for name, data in budget_kinds().items():
+            with open(os.path.join(sys.argv[2], name), "wb") as out:
+                out.write(data)
+        return 0
     if len(sys.argv) == 4 and sys.argv[1] == "--hostile":
         # tools/make-fuzz-corpus.py --hostile SCALE FOLDER: the hostile kinds
         # at SCALE times the seeds' size, for measuring.

@@ -139,7 +139,6 @@ TEST(FitPicture, APictureOfTheFrameSizeIsCopied)
     }
 }
 
-
 // A photo-like picture: noise of many colours, nothing flat.
 QImage photoLike(int width, int height)
 {
@@ -147,8 +146,9 @@ QImage photoLike(int width, int height)
     std::mt19937 random(3);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            image.setPixel(x, y, qRgb(int(60 + random() % 120), int(80 + random() % 100),
-                                      int(40 + random() % 150)));
+            image.setPixel(
+                x, y,
+                qRgb(int(60 + random() % 120), int(80 + random() % 100), int(40 + random() % 150)));
     return image;
 }
 
@@ -175,9 +175,10 @@ QImage modules(int width, int height)
         b = int(random() % 2);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            image.setPixel(x, y, bits[std::size_t((y / 8) * (width / 8 + 1) + x / 8)]
-                                     ? qRgb(0, 0, 0)
-                                     : qRgb(255, 255, 255));
+            image.setPixel(x, y,
+                           bits[std::size_t((y / 8) * (width / 8 + 1) + x / 8)]
+                               ? qRgb(0, 0, 0)
+                               : qRgb(255, 255, 255));
     return image;
 }
 
@@ -225,11 +226,12 @@ QImage subjectAt(double where)
     for (int y = 0; y < 720; ++y)
         for (int x = 0; x < 1280; ++x) {
             const int grain = int(random() % 3);
-            image.setPixel(x, y, std::abs(x - cx) < 60 && std::abs(y - cy) < 80
-                                     ? qRgb(int(180 + random() % 60), int(120 + random() % 50),
-                                            int(100 + random() % 40))
-                                     : qRgb(40 + x * 40 / 1280 + grain, 100 + y * 60 / 720 + grain,
-                                            150 + x * 40 / 1280 + grain));
+            image.setPixel(x, y,
+                           std::abs(x - cx) < 60 && std::abs(y - cy) < 80
+                               ? qRgb(int(180 + random() % 60), int(120 + random() % 50),
+                                      int(100 + random() % 40))
+                               : qRgb(40 + x * 40 / 1280 + grain, 100 + y * 60 / 720 + grain,
+                                      150 + x * 40 / 1280 + grain));
         }
     return image;
 }
@@ -290,13 +292,25 @@ TEST_P(FitGravity, PlacesTheWindowOrThePicture)
 INSTANTIATE_TEST_SUITE_P(
     Sides, FitGravity,
     testing::Values(
-        GravityCase{"CoverNorth", FitMode::Cover, Gravity::North, {0, 0, 684, 268}, {0, 0, 342, 134}},
-        GravityCase{"CoverSouth", FitMode::Cover, Gravity::SouthWest, {0, 268, 684, 268}, {0, 0, 342, 134}},
-        GravityCase{"CoverCenter", FitMode::Cover, Gravity::Center, {0, 134, 684, 268}, {0, 0, 342, 134}},
+        GravityCase{
+            "CoverNorth", FitMode::Cover, Gravity::North, {0, 0, 684, 268}, {0, 0, 342, 134}},
+        GravityCase{
+            "CoverSouth", FitMode::Cover, Gravity::SouthWest, {0, 268, 684, 268}, {0, 0, 342, 134}},
+        GravityCase{
+            "CoverCenter", FitMode::Cover, Gravity::Center, {0, 134, 684, 268}, {0, 0, 342, 134}},
         // Contain shows it 171 wide: at the left, centred or at the right.
-        GravityCase{"ContainWest", FitMode::Contain, Gravity::West, {0, 0, 684, 536}, {0, 0, 171, 134}},
-        GravityCase{"ContainCenter", FitMode::Contain, Gravity::Center, {0, 0, 684, 536}, {85, 0, 171, 134}},
-        GravityCase{"ContainEast", FitMode::Contain, Gravity::NorthEast, {0, 0, 684, 536}, {171, 0, 171, 134}}),
+        GravityCase{
+            "ContainWest", FitMode::Contain, Gravity::West, {0, 0, 684, 536}, {0, 0, 171, 134}},
+        GravityCase{"ContainCenter",
+                    FitMode::Contain,
+                    Gravity::Center,
+                    {0, 0, 684, 536},
+                    {85, 0, 171, 134}},
+        GravityCase{"ContainEast",
+                    FitMode::Contain,
+                    Gravity::NorthEast,
+                    {0, 0, 684, 536},
+                    {171, 0, 171, 134}}),
     [](const testing::TestParamInfo<GravityCase> &info) { return std::string(info.param.name); });
 
 TEST(FitCrop, TheCropIsFittedAsIfItWereThePicture)
@@ -308,7 +322,8 @@ TEST(FitCrop, TheCropIsFittedAsIfItWereThePicture)
     const QImage source = bands(1026, 134);
     const FitPlan plan = planFit(source, kFrame, request);
     EXPECT_EQ(plan.window, *request.crop);
-    const RgbImage out = fitWindow(source, plan.window, plan.target, kFrame, Qt::black, plan.resample);
+    const RgbImage out =
+        fitWindow(source, plan.window, plan.target, kFrame, Qt::black, plan.resample);
     for (int x : {2, 171, 339})
         EXPECT_EQ(at(out, x, 67), (std::array<int, 3>{0, 255, 0})) << x;
 
@@ -339,7 +354,8 @@ INSTANTIATE_TEST_SUITE_P(
     Table, FitCropCheck,
     testing::Values(CropCheck{"Whole", {0, 0, 800, 600}, ""},
                     CropCheck{"Inside", {10.5, 20, 300, 100}, ""},
-                    CropCheck{"PastTheRight", {700, 0, 101, 10}, "sai da imagem, que tem 800 x 600"},
+                    CropCheck{
+                        "PastTheRight", {700, 0, 101, 10}, "sai da imagem, que tem 800 x 600"},
                     CropCheck{"PastTheBottom", {0, 590, 10, 11}, "sai da imagem"},
                     CropCheck{"Negative", {-1, 0, 10, 10}, "sai da imagem"},
                     CropCheck{"ZeroWidth", {0, 0, 0, 10}, "positivas"},
@@ -358,7 +374,6 @@ TEST(FitDescription, SaysWhichFitAndWhatWasCut)
     plan.mode = FitMode::Contain;
     EXPECT_EQ(describeFit(plan), QStringLiteral("contain: nada cortado"));
 }
-
 
 // A black line of 1 to 3 pixels on white, across a picture three frames
 // wide, at each phase against the output grid: the default fit leaves the

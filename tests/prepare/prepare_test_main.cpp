@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -34,6 +36,20 @@ int misbehave(const std::string &what)
 {
     if (what == "crash")
         std::raise(SIGSEGV);
+    if (what == "spin-threads") {
+        // Unconfined, so that no limit of its own stops it: three threads
+        // that only the parent's count of their CPU time ends.
+        std::vector<std::thread> threads;
+        for (int i = 0; i < 2; ++i)
+            threads.emplace_back([] {
+                volatile unsigned long turns = 0;
+                for (;;)
+                    turns = turns + 1;
+            });
+        volatile unsigned long turns = 0;
+        for (;;)
+            turns = turns + 1;
+    }
     DecodeBudget budget;
     budget.cpuSeconds = 1;
     if (!confineDecodeChild(budget))
@@ -58,6 +74,8 @@ int misbehave(const std::string &what)
     char *const argv[] = {const_cast<char *>("true"), nullptr};
     report += " exec=" + outcome(execv("/bin/true", argv));
     report += " read=" + outcome(open("/proc/self/status", O_RDONLY));
+    if (const char *users = std::getenv("PREPARE_TEST_USERS_FILE"))
+        report += " users=" + outcome(open(users, O_RDONLY));
     return say(report);
 }
 

@@ -218,11 +218,19 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Png", png(342, 134, 8, 2, 2000), "png", 342, 134, nullptr},
         // 8000 x 8000 RGB: 192 MB, at least 186 kB of Deflate.
         Case{"PngBeyondDeflate", png(8000, 8000, 8, 2, 150000), "png", 8000, 8000, kDoesNotFit},
-        Case{"PngWithinDeflate", png(8000, 8000, 8, 2, 190000), "png", 8000, 8000, nullptr},
+        // 6000 x 6000 RGB: 108 MB, at least 105 kB of Deflate.
+        Case{"PngWithinDeflate", png(6000, 6000, 8, 2, 110000), "png", 6000, 6000, nullptr},
+        // Within Deflate, but more than a PNG decoded whole may have.
+        Case{"PngOver40Megapixels", png(8000, 8000, 8, 2, 190000), "png", 8000, 8000,
+             "um PNG de 8000 x 8000 pixels; lê-se até 40 megapixels"},
+        Case{"TiffOfOneColumn", tiff(1, 100'000'000, 1, 8, 97000), "tiff", 1, 100'000'000,
+             "lê-se no máximo 65535 pixels de lado"},
         Case{"SixteenBitPngBeyondDeflate", png(8000, 8000, 16, 6, 381000), "png", 8000, 8000,
              kDoesNotFit},
-        Case{"SixteenBitPngOf32Megapixels", png(8192, 4096, 16, 2, 400000), "png", 8192, 4096,
+        Case{"SixteenBitPngOf24Megapixels", png(6000, 4000, 16, 2, 150000), "png", 6000, 4000,
              nullptr},
+        Case{"SixteenBitPngOf32Megapixels", png(8192, 4096, 16, 2, 400000), "png", 8192, 4096,
+             kTooMuchWork},
         Case{"SixteenBitPngBeyond32Megapixels", png(8000, 6000, 16, 2, 290000), "png", 8000, 6000,
              kTooMuchWork},
         Case{"PngOverTheLimit", png(30000, 30000, 8, 2, 70), "png", 30000, 30000,
@@ -230,6 +238,16 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"TinyGifOfAHugeCanvas", gif(10000, 8000, 49), "gif", 10000, 8000, kDoesNotFit},
         Case{"Gif", gif(800, 600, 1000), "gif", 800, 600, nullptr},
         Case{"Bmp", bmp(4, 2, 24, 0, QByteArray(24, '\0')), "bmp", 4, 2, nullptr},
+        // RLE8 whose bitmap ends at once: two bytes claiming 10000 x 10000.
+        Case{"RleBmpEndingAtOnce", bmp(10000, 10000, 8, 1, bytes({0, 1})), "bmp", 10000, 10000,
+             kDoesNotFit},
+        // Runs of 255 that paint a 64th of 3000 x 3000, then end.
+        Case{"RleBmpPaintingAFairPart",
+             bmp(3000, 3000, 8, 1, QByteArray(2 * 552, '\xff') + bytes({0, 1})), "bmp", 3000, 3000,
+             nullptr},
+        Case{"RleBmpPaintingLess",
+             bmp(3000, 3000, 8, 1, QByteArray(2 * 540, '\xff') + bytes({0, 1})), "bmp", 3000, 3000,
+             kDoesNotFit},
         Case{"BmpClaimingMoreThanItHolds", bmp(9000, 9000, 24, 0, {}), "bmp", 9000, 9000,
              kDoesNotFit},
         Case{"BmpCutInItsLastRow", bmp(4, 2, 24, 0, QByteArray(20, '\0')), "bmp", 4, 2,

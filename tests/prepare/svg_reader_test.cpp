@@ -1,5 +1,6 @@
 #include "svg_reader.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -74,6 +75,12 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"NotSvg", "<?xml version='1.0'?><html><body/></html>", "formato legível"},
         RefusedCase{"NoSize", "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 0 10'/>",
                     "não tem pixels"},
+        RefusedCase{"NestedSvgInADataUri",
+                    "<svg xmlns='http://www.w3.org/2000/svg' "
+                    "xmlns:xlink='http://www.w3.org/1999/xlink' width='9' height='9'>"
+                    "<image xlink:href='data:image/svg+xml,%3Csvg "
+                    "xmlns=%22http://www.w3.org/2000/svg%22/%3E' width='9' height='9'/></svg>",
+                    "outro SVG dentro de si"},
         RefusedCase{"ImportedStyle",
                     "<svg xmlns='http://www.w3.org/2000/svg' width='9' height='9'>"
                     "<style>@import url(other.css);</style></svg>",
@@ -99,6 +106,37 @@ TEST(Svg, ReferencesOutsideTheFileAreDroppedAndTheRestKept)
     EXPECT_EQ(document.size, QSizeF(20, 10));
 }
 
+// What the renderer is given refers to nothing outside the file: an <image>
+// keeps only a picture it carries, in a data: URI written anew; every other
+// reference of an <image> (a "#fragment" is a file name to it) goes, in any
+// case of its scheme.
+TEST(Svg, AnImageKeepsOnlyThePictureItCarriesWrittenAnew)
+{
+    QImage picture(4, 2, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "png");
+    const QByteArray base64 = png.toBase64();
+    const SvgDocument document = parseSvg(
+        "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
+        "width='20' height='10'>"
+        "<image xlink:href=' DATA:image/png;BASE64," +
+        base64.left(10) + "\n" + base64.mid(10) +
+        "' width='4' height='2'/>"
+        "<image xlink:href='DATA:secret.png' width='4' height='2'/>"
+        "<image xlink:href='#r' width='4' height='2'/>"
+        "<image href='data:image/png;base64,@@@' width='4' height='2'/>"
+        "<rect id='r' width='1' height='1'/></svg>");
+    ASSERT_TRUE(document.error.isEmpty()) << document.error.toStdString();
+    EXPECT_TRUE(document.content.contains("data:image/png;base64," + base64))
+        << document.content.toStdString();
+    EXPECT_EQ(document.content.count("href="), 1) << document.content.toStdString();
+    EXPECT_FALSE(document.content.contains("secret"));
+    EXPECT_FALSE(document.content.contains("@@@"));
+}
+
 TEST(Svg, AHugeViewBoxIsDrawnAtTheSizeAskedFor)
 {
     const SvgDocument document =
@@ -115,12 +153,12 @@ TEST(Svg, AHugeViewBoxIsDrawnAtTheSizeAskedFor)
 TEST(Svg, TheWindowLandsOnTheTarget)
 {
     // Four vertical bands of 25 units; the window holds the middle two.
-    const SvgDocument document = parseSvg(
-        "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 100 50'>"
-        "<rect x='0' width='25' height='50' fill='#ff0000'/>"
-        "<rect x='25' width='25' height='50' fill='#00ff00'/>"
-        "<rect x='50' width='25' height='50' fill='#0000ff'/>"
-        "<rect x='75' width='25' height='50' fill='#ffffff'/></svg>");
+    const SvgDocument document =
+        parseSvg("<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 100 50'>"
+                 "<rect x='0' width='25' height='50' fill='#ff0000'/>"
+                 "<rect x='25' width='25' height='50' fill='#00ff00'/>"
+                 "<rect x='50' width='25' height='50' fill='#0000ff'/>"
+                 "<rect x='75' width='25' height='50' fill='#ffffff'/></svg>");
     ASSERT_TRUE(document.error.isEmpty()) << document.error.toStdString();
     const QImage image =
         renderSvg(document, QRectF(25, 0, 50, 50), QRect(10, 0, 100, 100), QSize(120, 100));
