@@ -22,9 +22,9 @@ private:
 
 // Qt opens a file by its name in UTF-8, so a name that isn't UTF-8 can't
 // reach it whole. Such a file is opened here, by its bytes, and the reader
-// is given a name of the open file that the system resolves (on Linux, the
-// descriptor's under /proc/self/fd); messages get the name as given back.
-// Left open across exec, for a reader that runs as a program.
+// is given a name of the open file that the system resolves (on Linux, its
+// descriptor's name in the process's own folder); messages get the name as
+// given back. Left open across exec, for a reader that runs as a program.
 class InputByBytes {
 public:
     explicit InputByBytes(const QString &name);
