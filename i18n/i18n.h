@@ -1,4 +1,5 @@
 #pragma once
+// Hides, in i18n_<system>.cpp, where the system says the running program's file is.
 
 #include <string>
 
