@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <string>
 
 // Decoders complain on stderr in their own words (libpng writes there
 // itself); while a picture is read they are silenced, and the one message
@@ -16,7 +17,11 @@ public:
     QuietDecoders &operator=(const QuietDecoders &) = delete;
 
 private:
-    // Where stderr went before, given back at the end.
+    // The system's side, in prepare_input_<system>.cpp: stderr sent to
+    // nothing, and back to where it went before.
+    static std::intptr_t silenceStandardError();
+    static void restoreStandardError(std::intptr_t saved);
+
     std::intptr_t m_saved;
 };
 
@@ -39,6 +44,12 @@ public:
     }
 
 private:
+    // The system's side: the file opened by the bytes of its name without
+    // waiting, and the name a reader opens it by ("" when it could not be
+    // opened); closed at the end.
+    static std::intptr_t openByBytes(const std::string &bytes, QString *readerPath);
+    static void close(std::intptr_t file);
+
     QString m_name;
     QString m_path;
     std::intptr_t m_file = -1;
