@@ -75,6 +75,8 @@ int decodeChild(const QByteArray &hint, QSize frame, const FitRequest &request,
     static char *argv[] = {name, nullptr};
     std::unique_ptr<QGuiApplication> gui;
     if (looksLikeSvg(bytes.left(256))) {
+        if (!limitCpuFromHere(kSvgCpuMilliseconds))
+            return 4;
         qputenv("QT_QPA_PLATFORM", "offscreen");
         gui = std::make_unique<QGuiApplication>(argc, argv);
     }

@@ -30,6 +30,12 @@ struct DecodeBudget {
     int wallSeconds = 60;
 };
 
+// The CPU time an SVG may cost, drawing and fit included: drawing costs what
+// the paths cover, which no cheap count of elements bounds (66,700 paths
+// that each cross the frame take seconds on a canvas 48 pixels wide), while a
+// logo of 800 x 800 takes about 0.2 s in all.
+constexpr int kSvgCpuMilliseconds = 1500;
+
 // What the child does, in this process: the cheap checks on the bytes, the
 // decoding (or the SVG's drawing) and the fit. error holds the reason alone.
 // The fuzz target calls it directly.

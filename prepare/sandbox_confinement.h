@@ -10,4 +10,9 @@ namespace decode_child {
 // the child with kOutOfMemoryStatus.
 void limitDecodeChild(const DecodeBudget &budget);
 
+// From here on the child may spend at most milliseconds more of CPU time, all
+// its threads together, and is ended as by its CPU limit past that. False
+// when the system could not set the limit.
+bool limitCpuFromHere(int milliseconds);
+
 } // namespace decode_child

@@ -12,7 +12,9 @@
 #include <linux/seccomp.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstddef>
+#include <ctime>
 #include <new>
 #include <vector>
 
@@ -309,6 +311,26 @@ void limitDecodeChild(const DecodeBudget &budget)
     limit(RLIMIT_AS, space, space);
 #endif
     std::set_new_handler([] { _exit(kOutOfMemoryStatus); });
+}
+
+bool limitCpuFromHere(int milliseconds)
+{
+    // RLIMIT_CPU counts whole seconds; a timer on the process's CPU clock
+    // ends it with the same signal, to the millisecond.
+    timespec used{};
+    if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used) != 0)
+        return false;
+    sigevent event{};
+    event.sigev_notify = SIGEV_SIGNAL;
+    event.sigev_signo = SIGXCPU;
+    timer_t timer{};
+    if (timer_create(CLOCK_PROCESS_CPUTIME_ID, &event, &timer) != 0)
+        return false;
+    const long long end = used.tv_sec * 1'000'000'000LL + used.tv_nsec + milliseconds * 1'000'000LL;
+    itimerspec when{};
+    when.it_value.tv_sec = time_t(end / 1'000'000'000LL);
+    when.it_value.tv_nsec = long(end % 1'000'000'000LL);
+    return timer_settime(timer, TIMER_ABSTIME, &when, nullptr) == 0;
 }
 
 } // namespace decode_child

@@ -16,7 +16,7 @@
 #     a 7 MB SVG of paths), a nested SVG in a data: URI whose <image> is a
 #     local PNG, and inputs that never end or are too large (a sparse file of
 #     3 GiB, /dev/zero, a FIFO, 300 MB down standard input): each refused or
-#     prepared within 2 s of CPU (5.5 s for the SVG that runs out of its 5 s)
+#     prepared within 2 s of CPU (an SVG's own limit is 1.5 s)
 #     and 600 MiB, with no red pixel of the local PNG in any output.
 #   tools/bench-prepare-hostile.sh [BUILD_DIR [SCALE]]
 # Needs /usr/bin/time and python3; imagemagick and lomiri-wallpapers-16.04
