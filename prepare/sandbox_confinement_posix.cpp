@@ -317,6 +317,9 @@ bool limitCpuFromHere(int milliseconds)
 {
     // RLIMIT_CPU counts whole seconds; a timer on the process's CPU clock
     // ends it with the same signal, to the millisecond.
+#ifdef SANDBOX_ASAN
+    milliseconds *= 4; // the sanitizers slow the fit, which the limit includes
+#endif
     timespec used{};
     if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used) != 0)
         return false;
