@@ -7,6 +7,7 @@
 #   directly, and no include names a path;
 # - AUTOMOC is on exactly when its files hold Q_OBJECT.
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/ReportProblems.cmake)
 include(${MANIFEST})
 
 set(all_dirs "")
@@ -89,15 +90,6 @@ foreach(target ${TARGETS})
     endif()
 endforeach()
 
-# Each problem goes out on one line as written: FATAL_ERROR would wrap it at
-# about 80 columns, wherever the folder's path puts the break.
-if(errors)
-    string(REGEX MATCHALL "[^\n]+" problems "${errors}")
-    list(LENGTH problems count)
-    foreach(problem ${problems})
-        message(NOTICE "${problem}")
-    endforeach()
-    message(FATAL_ERROR "include graph: ${count} problem(s)")
-endif()
+report_problems("include graph" "${errors}")
 list(LENGTH TARGETS count)
 message(STATUS "include graph: ${count} targets, every include backed by a link")

@@ -113,9 +113,7 @@ RequestMatch matchRequest(const std::uint8_t *data, std::size_t size)
         return {Result::NotRequest};
     if (length == 0 || size < length)
         return {Result::NeedMore};
-    const std::uint16_t crc = modbusCrc16(data, length - kCrcLength);
-    const bool crcOk = data[length - 2] == (crc & 0xFF) && data[length - 1] == (crc >> 8);
-    if (!crcOk)
+    if (!receivedModbusCrc(data, length).good())
         return {Result::NotRequest};
     return {Result::Request, length};
 }

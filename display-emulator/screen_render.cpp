@@ -1,25 +1,13 @@
 #include "screen_render.h"
 
+#include "device_qimage.h"
 #include "protocol.h"
-#include "render.h"
 
 #include <QFont>
 #include <QPainter>
 #include <QStringList>
 
-#include <algorithm>
-
 namespace {
-
-void drawPicture(QImage *screen, const std::vector<std::uint8_t> &transfer)
-{
-    const std::vector<std::uint32_t> view = renderDeviceView(transfer);
-    if (view.empty())
-        return;
-    for (int row = 0; row < protocol::kImageHeight; ++row)
-        std::copy_n(view.begin() + std::ptrdiff_t(row) * protocol::kImageWidth,
-                    protocol::kImageWidth, reinterpret_cast<QRgb *>(screen->scanLine(row)));
-}
 
 void drawLine(QPainter *painter, int top, const std::string &text)
 {
@@ -35,9 +23,9 @@ QImage renderScreen(const std::vector<std::uint8_t> &transfer, const std::string
     const int height = protocol::kImageHeight + 2 * kScreenTextTop + 2 * kScreenLineHeight;
     QImage screen(protocol::kImageWidth, height, QImage::Format_RGB32);
     screen.fill(Qt::black);
-    drawPicture(&screen, transfer);
 
     QPainter painter(&screen);
+    painter.drawImage(0, 0, deviceQImage(transfer));
     QFont font;
     font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
     font.setPixelSize(16);

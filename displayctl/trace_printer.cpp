@@ -57,14 +57,14 @@ std::string TracePrinter::describe(const std::uint8_t *frame, std::size_t size, 
 {
     if (size < 4)
         return i18n::tr(texts::kTraceTooShort);
-    const std::uint16_t crc = modbusCrc16(frame, size - 2);
-    const std::uint16_t carried = std::uint16_t(frame[size - 2] | frame[size - 1] << 8);
+    const FrameCrc crc = receivedModbusCrc(frame, size);
     std::string text = i18n::format(i18n::tr(texts::kTraceSlave), unsigned(frame[0]),
                                     content(frame, size, answer).c_str());
-    if (crc == carried) {
+    if (crc.good()) {
         text += std::string(", ") + i18n::tr(texts::kTraceCrcOk);
     } else {
-        const std::uint8_t expected[2] = {std::uint8_t(crc & 0xFF), std::uint8_t(crc >> 8)};
+        const std::uint8_t expected[2] = {std::uint8_t(crc.computed & 0xFF),
+                                          std::uint8_t(crc.computed >> 8)};
         text += ", " + i18n::format(i18n::tr(texts::kTraceCrcWrong), hex(expected, 2).c_str());
     }
     return text;

@@ -2,6 +2,7 @@
 
 #include "conversion.h"
 #include "file_access.h"
+#include "picture_signature.h"
 #include "png_decoder.h"
 #include "png_signature.h"
 #include "protocol.h"
@@ -26,21 +27,24 @@ std::uint32_t bigEndian32(const std::uint8_t *p)
 // Formats known by their first bytes; the preparation reads them all.
 std::string formatOf(const std::uint8_t *head, std::size_t size)
 {
-    const std::string_view text(reinterpret_cast<const char *>(head), size);
-    const auto starts = [&](std::string_view prefix) {
-        return text.substr(0, prefix.size()) == prefix;
-    };
-    if (starts("\xFF\xD8\xFF"))
+    switch (pictureSignature(head, size)) {
+    case PictureSignature::Jpeg:
         return "JPEG";
-    if (starts("GIF87a") || starts("GIF89a"))
+    case PictureSignature::Gif:
         return "GIF";
-    if (starts("BM"))
+    case PictureSignature::Bmp:
         return "BMP";
-    if (starts("RIFF") && size >= 12 && text.substr(8, 4) == "WEBP")
+    case PictureSignature::WebP:
         return "WebP";
-    if (starts("II*") || starts(std::string_view("MM\0*", 4)))
+    case PictureSignature::TiffLittle:
+    case PictureSignature::TiffBig:
         return "TIFF";
+    case PictureSignature::Png:
+    case PictureSignature::None:
+        break;
+    }
     // An SVG may start with a byte-order mark, an XML declaration or comments.
+    const std::string_view text(reinterpret_cast<const char *>(head), size);
     if (text.find("<svg") != std::string_view::npos)
         return "SVG";
     return {};

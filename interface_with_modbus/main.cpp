@@ -1,12 +1,11 @@
 #include "application.h"
 #include "qt_translations.h"
 #include "serial_ports.h"
+#include "terminal_answer.h"
 
 #include <QApplication>
 #include <QMessageBox>
 
-#include <cstdio>
-#include <cstring>
 #include <optional>
 #include <stdexcept>
 
@@ -15,34 +14,22 @@ namespace {
 // A terminal user who asks for the usage or the version gets it on stdout
 // without a window; the program has no options of its own, and any other
 // argument is ignored as it always was.
-std::optional<int> answerOnTheTerminal(int argc, char **argv)
-{
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs("Uso: interface_with_modbus\n"
-                       "\n"
-                       "Abre a janela \"Zivizivo do Vavuza\", que carrega uma imagem de 342 x 134\n"
-                       "e duas linhas de texto num display pela porta serial. O programa não tem\n"
-                       "opções; displayctl faz o mesmo na linha de comando.\n"
-                       "\n"
-                       "  -h, --help     Mostra esta ajuda e sai.\n"
-                       "      --version  Mostra a versão e sai.\n",
-                       stdout);
-            return 0;
-        }
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::fputs("interface_with_modbus " INTERFACE_WITH_MODBUS_VERSION "\n", stdout);
-            return 0;
-        }
-    }
-    return std::nullopt;
-}
+constexpr const char *kUsage =
+    "Uso: interface_with_modbus\n"
+    "\n"
+    "Abre a janela \"Zivizivo do Vavuza\", que carrega uma imagem de 342 x 134\n"
+    "e duas linhas de texto num display pela porta serial. O programa não tem\n"
+    "opções; displayctl faz o mesmo na linha de comando.\n"
+    "\n"
+    "  -h, --help     Mostra esta ajuda e sai.\n"
+    "      --version  Mostra a versão e sai.\n";
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (const std::optional<int> done = answerOnTheTerminal(argc, argv))
+    if (const std::optional<int> done = answerOnTheTerminal(
+            argc, argv, kUsage, "interface_with_modbus " INTERFACE_WITH_MODBUS_VERSION "\n"))
         return *done;
     QApplication app(argc, argv);
     // Ties the window to its desktop entry, whose icon a Wayland desktop shows.

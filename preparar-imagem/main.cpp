@@ -7,6 +7,7 @@
 #include "qt_translations.h"
 #include "quick_preview.h"
 #include "sandbox.h"
+#include "terminal_answer.h"
 
 #include <QApplication>
 #include <QFile>
@@ -29,29 +30,16 @@ struct Options {
     bool printChoices = false; // the dialog keeps them for the next time
 };
 
-// --help and --version on the terminal, without a window; nullopt goes on.
-std::optional<int> answerOnTheTerminal(int argc, char **argv)
-{
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs("Uso: preparar-imagem [ARQUIVO]\n"
-                       "\n"
-                       "Abre a janela \"Preparar imagem\", que faz de qualquer imagem (PNG, JPEG,\n"
-                       "BMP, GIF, WebP, TIFF, SVG) um PNG de 342 x 134 com até 256 cores que o\n"
-                       "display mostra exatamente como gravado. Não usa porta serial.\n"
-                       "\n"
-                       "  -h, --help     Mostra esta ajuda e sai.\n"
-                       "      --version  Mostra a versão e sai.\n",
-                       stdout);
-            return 0;
-        }
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::fputs("preparar-imagem " PREPARAR_IMAGEM_VERSION "\n", stdout);
-            return 0;
-        }
-    }
-    return std::nullopt;
-}
+// --help and --version on the terminal, without a window.
+constexpr const char *kUsage =
+    "Uso: preparar-imagem [ARQUIVO]\n"
+    "\n"
+    "Abre a janela \"Preparar imagem\", que faz de qualquer imagem (PNG, JPEG,\n"
+    "BMP, GIF, WebP, TIFF, SVG) um PNG de 342 x 134 com até 256 cores que o\n"
+    "display mostra exatamente como gravado. Não usa porta serial.\n"
+    "\n"
+    "  -h, --help     Mostra esta ajuda e sai.\n"
+    "      --version  Mostra a versão e sai.\n";
 
 Options parse(const QStringList &arguments)
 {
@@ -110,7 +98,8 @@ int main(int argc, char **argv)
     // set up: a fresh process with one thread (sandbox.h).
     if (const auto status = runDecodeChildIfAsked(argc, argv))
         return *status;
-    if (const auto done = answerOnTheTerminal(argc, argv))
+    if (const auto done = answerOnTheTerminal(argc, argv, kUsage,
+                                              "preparar-imagem " PREPARAR_IMAGEM_VERSION "\n"))
         return *done;
     if (asked(argc, argv, "--preview"))
         return writePreview(argc, argv);

@@ -27,13 +27,27 @@ const std::array<float, 256> &linearTable()
     return table;
 }
 
-// D65 white of sRGB, Y = 1.
-constexpr float kWhiteX = 0.95047f;
-constexpr float kWhiteZ = 1.08883f;
+// Linear sRGB to CIE XYZ (IEC 61966-2-1), and its D65 white, Y = 1.
+constexpr float kSrgbToXyz[3][3] = {{0.4124564f, 0.3575761f, 0.1804375f},
+                                    {0.2126729f, 0.7151522f, 0.0721750f},
+                                    {0.0193339f, 0.1191920f, 0.9503041f}};
+constexpr float kWhite[3] = {0.95047f, 1.0f, 1.08883f};
+
+// Where CIELAB's cube root gives way to a straight line near black (CIE 15).
+constexpr float kDelta = 6.0f / 29.0f;
+
+// X, Y and Z of a linear colour, each over the white's.
+std::array<float, 3> relativeXyz(const Rgb &c)
+{
+    std::array<float, 3> t{};
+    for (std::size_t i = 0; i < 3; ++i)
+        t[i] = (kSrgbToXyz[i][0] * c[0] + kSrgbToXyz[i][1] * c[1] + kSrgbToXyz[i][2] * c[2]) /
+               kWhite[i];
+    return t;
+}
 
 float labF(float t)
 {
-    constexpr float kDelta = 6.0f / 29.0f;
     return t > kDelta * kDelta * kDelta ? std::cbrt(t)
                                         : t / (3.0f * kDelta * kDelta) + 4.0f / 29.0f;
 }
@@ -129,35 +143,38 @@ std::uint8_t toSrgb(float linear)
     return std::uint8_t(nearest - table.begin());
 }
 
+Rgb linearOf(const std::uint8_t *rgb)
+{
+    return {toLinear(rgb[0]), toLinear(rgb[1]), toLinear(rgb[2])};
+}
+
+Lab cieLabOf(std::uint8_t red, std::uint8_t green, std::uint8_t blue)
+{
+    const std::uint8_t rgb[3] = {red, green, blue};
+    return linearToCieLab(linearOf(rgb));
+}
+
 Lab linearToCieLab(const Rgb &c)
 {
-    const float x = 0.4124564f * c[0] + 0.3575761f * c[1] + 0.1804375f * c[2];
-    const float y = 0.2126729f * c[0] + 0.7151522f * c[1] + 0.0721750f * c[2];
-    const float z = 0.0193339f * c[0] + 0.1191920f * c[1] + 0.9503041f * c[2];
-    const float fx = labF(x / kWhiteX), fy = labF(y), fz = labF(z / kWhiteZ);
+    const std::array<float, 3> t = relativeXyz(c);
+    const float fx = labF(t[0]), fy = labF(t[1]), fz = labF(t[2]);
     return {116.0f * fy - 16.0f, 500.0f * (fx - fy), 200.0f * (fy - fz)};
 }
 
 std::array<Lab, 3> cieLabDerivative(const Rgb &c)
 {
-    constexpr float kMatrix[3][3] = {{0.4124564f, 0.3575761f, 0.1804375f},
-                                     {0.2126729f, 0.7151522f, 0.0721750f},
-                                     {0.0193339f, 0.1191920f, 0.9503041f}};
-    constexpr float kWhite[3] = {kWhiteX, 1.0f, kWhiteZ};
+    const std::array<float, 3> t = relativeXyz(c);
     // The slope of labF: its cube root's, or the straight part's near black.
     std::array<float, 3> slope{};
     for (std::size_t i = 0; i < 3; ++i) {
-        constexpr float kDelta = 6.0f / 29.0f;
-        const float t =
-            (kMatrix[i][0] * c[0] + kMatrix[i][1] * c[1] + kMatrix[i][2] * c[2]) / kWhite[i];
-        const float root = t > kDelta * kDelta * kDelta ? std::cbrt(t) : 0.0f;
+        const float root = t[i] > kDelta * kDelta * kDelta ? std::cbrt(t[i]) : 0.0f;
         slope[i] = (root > 0.0f ? 1.0f / (3.0f * root * root) : 1.0f / (3.0f * kDelta * kDelta)) /
                    kWhite[i];
     }
     std::array<Lab, 3> columns{};
     for (std::size_t k = 0; k < 3; ++k) {
-        const float dx = slope[0] * kMatrix[0][k], dy = slope[1] * kMatrix[1][k],
-                    dz = slope[2] * kMatrix[2][k];
+        const float dx = slope[0] * kSrgbToXyz[0][k], dy = slope[1] * kSrgbToXyz[1][k],
+                    dz = slope[2] * kSrgbToXyz[2][k];
         columns[k] = {116.0f * dy, 500.0f * (dx - dy), 200.0f * (dy - dz)};
     }
     return columns;
@@ -166,13 +183,12 @@ std::array<Lab, 3> cieLabDerivative(const Rgb &c)
 Rgb cieLabToLinear(const Lab &lab)
 {
     const auto inverse = [](float f) {
-        constexpr float kDelta = 6.0f / 29.0f;
         return f > kDelta ? f * f * f : 3.0f * kDelta * kDelta * (f - 4.0f / 29.0f);
     };
     const float fy = (lab[0] + 16.0f) / 116.0f;
-    const float x = kWhiteX * inverse(fy + lab[1] / 500.0f);
+    const float x = kWhite[0] * inverse(fy + lab[1] / 500.0f);
     const float y = inverse(fy);
-    const float z = kWhiteZ * inverse(fy - lab[2] / 200.0f);
+    const float z = kWhite[2] * inverse(fy - lab[2] / 200.0f);
     const Rgb rgb{3.2404542f * x - 1.5371385f * y - 0.4985314f * z,
                   -0.9692660f * x + 1.8760108f * y + 0.0415560f * z,
                   0.0556434f * x - 0.2040259f * y + 1.0572252f * z};

@@ -18,6 +18,9 @@ float toLinear(std::uint8_t value);
 float toLinear(float srgb); // srgb in [0, 255]
 // Linear light to the nearest sRGB byte; clamps.
 std::uint8_t toSrgb(float linear);
+// An sRGB pixel, its red, green and blue bytes, in linear light and in CIELAB.
+Rgb linearOf(const std::uint8_t *rgb);
+Lab cieLabOf(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
 
 Lab linearToCieLab(const Rgb &linear);
 Rgb cieLabToLinear(const Lab &lab); // clamped to [0, 1]

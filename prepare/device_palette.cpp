@@ -19,9 +19,7 @@ std::uint32_t packed(const Rgb8 &c)
 
 colour::Lab cieLab(int r, int g, int b)
 {
-    return colour::linearToCieLab({colour::toLinear(std::uint8_t(r)),
-                                   colour::toLinear(std::uint8_t(g)),
-                                   colour::toLinear(std::uint8_t(b))});
+    return colour::cieLabOf(std::uint8_t(r), std::uint8_t(g), std::uint8_t(b));
 }
 
 } // namespace

@@ -29,11 +29,6 @@ constexpr int kSide = 2 * kRadius + 1;
 // neighbours' forms, which differ a little from the pixel's own.
 constexpr float kSlack = 1.2f;
 
-colour::Rgb linearOf(const std::uint8_t *p)
-{
-    return {colour::toLinear(p[0]), colour::toLinear(p[1]), colour::toLinear(p[2])};
-}
-
 // The local form of CIEDE2000 carried to a difference in linear light through
 // the derivative of CIELAB at a colour: a symmetric 3 x 3 matrix.
 struct LinearForm {
@@ -90,7 +85,9 @@ void searchDither(const RgbImage &picture, const SearchPalette &palette,
         }
     };
 
-    const auto source = [&](std::size_t i) { return linearOf(picture.pixels.data() + 3 * i); };
+    const auto source = [&](std::size_t i) {
+        return colour::linearOf(picture.pixels.data() + 3 * i);
+    };
     // Only the free pixels and the pixels their windows reach take part: in a
     // graphic, a few edges. Each is given a place in short arrays of its own.
     constexpr std::uint32_t kOut = std::numeric_limits<std::uint32_t>::max();

@@ -84,7 +84,11 @@ FitPlan planFit(QSizeF source, const PictureTraits &traits, QSize frame, const F
 // size, otherwise what is wrong, in Portuguese.
 QString checkCrop(const QRectF &crop, QSizeF source);
 
-// The library call for any window of the source: window (source pixels)
+// The source in the 32-bit format that the fit reads pixel by pixel; a copy
+// only when it is in another format.
+QImage asArgb32(const QImage &source);
+
+// Resampling (resample.cpp). The library call for any window of the source: window (source pixels)
 // scaled onto target (frame pixels) with the given resampling, transparency
 // composed over background, the rest of the frame background.
 RgbImage fitWindow(const QImage &source, const QRectF &window, const QRect &target, QSize frame,

@@ -27,8 +27,7 @@ std::vector<colour::Rgb> linear(const RgbImage &picture)
 {
     std::vector<colour::Rgb> out(picture.pixelCount());
     for (std::size_t i = 0; i < out.size(); ++i)
-        for (std::size_t k = 0; k < 3; ++k)
-            out[i][k] = colour::toLinear(picture.pixels[3 * i + k]);
+        out[i] = colour::linearOf(picture.pixels.data() + 3 * i);
     return out;
 }
 

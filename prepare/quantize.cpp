@@ -44,11 +44,6 @@ std::vector<std::uint8_t> rgba(const RgbImage &picture)
     return out;
 }
 
-colour::Rgb linearOf(const std::uint8_t *p)
-{
-    return {colour::toLinear(p[0]), colour::toLinear(p[1]), colour::toLinear(p[2])};
-}
-
 // The entry that CIEDE2000 finds nearest among the kCandidates nearest in
 // CIELAB: CIEDE2000 forgives chroma differences in saturated colours that
 // plain CIELAB distance does not.
@@ -160,7 +155,7 @@ IndexedImage remap(const RgbImage &picture, const std::vector<Rgb8> &palette, fl
     std::vector<colour::Rgb> paletteLinear;
     std::vector<colour::Lab> paletteLab;
     for (const Rgb8 &c : palette) {
-        paletteLinear.push_back(linearOf(c.data()));
+        paletteLinear.push_back(colour::linearOf(c.data()));
         paletteLab.push_back(colour::linearToCieLab(paletteLinear.back()));
     }
 
@@ -202,7 +197,7 @@ IndexedImage remap(const RgbImage &picture, const std::vector<Rgb8> &palette, fl
         const int dir = forward ? 1 : -1;
         for (int i = 0; i < w; ++i) {
             const int x = forward ? i : w - 1 - i;
-            const colour::Rgb pixel = linearOf(picture.at(x, y));
+            const colour::Rgb pixel = colour::linearOf(picture.at(x, y));
             const std::size_t at = std::size_t(y) * std::size_t(w) + std::size_t(x);
             const float s = strength[at];
             colour::Rgb target;

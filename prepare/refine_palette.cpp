@@ -54,9 +54,8 @@ std::vector<Sample> samplesOf(const RgbImage &picture)
         while (end < packed.size() && packed[end] == packed[i])
             ++end;
         const std::uint32_t c = packed[i];
-        const colour::Lab lab = colour::linearToCieLab({colour::toLinear(std::uint8_t(c >> 16)),
-                                                        colour::toLinear(std::uint8_t(c >> 8)),
-                                                        colour::toLinear(std::uint8_t(c))});
+        const colour::Lab lab =
+            colour::cieLabOf(std::uint8_t(c >> 16), std::uint8_t(c >> 8), std::uint8_t(c));
         samples.push_back({lab, colour::localDeltaE2000(lab), float(end - i)});
         i = end;
     }
@@ -65,8 +64,7 @@ std::vector<Sample> samplesOf(const RgbImage &picture)
 
 colour::Lab labOf(const Rgb8 &c)
 {
-    return colour::linearToCieLab(
-        {colour::toLinear(c[0]), colour::toLinear(c[1]), colour::toLinear(c[2])});
+    return colour::cieLabOf(c[0], c[1], c[2]);
 }
 
 struct Choice {

@@ -1,5 +1,6 @@
 #include "source_check.h"
 
+#include "picture_signature.h"
 #include "source_reader.h"
 
 #include <QByteArray>
@@ -33,6 +34,12 @@ bool startsWith(QByteArrayView b, const char *magic)
     return b.size() >= n && std::memcmp(b.data(), magic, std::size_t(n)) == 0;
 }
 
+PictureSignature signatureOf(QByteArrayView b)
+{
+    return pictureSignature(reinterpret_cast<const std::uint8_t *>(b.data()),
+                            std::size_t(b.size()));
+}
+
 QSize sizeOf(qint64 w, qint64 h)
 {
     if (w <= 0 || h <= 0 || w > INT32_MAX || h > INT32_MAX)
@@ -51,7 +58,7 @@ struct JpegFrame {
 JpegFrame walkJpeg(QByteArrayView b)
 {
     JpegFrame frame;
-    if (b.size() < 4 || std::uint8_t(b[0]) != 0xff || std::uint8_t(b[1]) != 0xd8)
+    if (b.size() < 4 || signatureOf(b) != PictureSignature::Jpeg)
         return frame;
     int scans = 0;
     qsizetype p = 2;
@@ -107,8 +114,9 @@ struct TiffImage {
 TiffImage readTiff(QByteArrayView b)
 {
     TiffImage tiff;
-    const bool little = startsWith(b, "II*");
-    if (!(little || startsWith(b, "MM\0*")) || b.size() < 8)
+    const PictureSignature signature = signatureOf(b);
+    const bool little = signature == PictureSignature::TiffLittle;
+    if (!(little || signature == PictureSignature::TiffBig) || b.size() < 8)
         return tiff;
     const auto u16 = [&](qsizetype at) { return little ? le16(b, at) : be16(b, at); };
     const auto u32 = [&](qsizetype at) { return little ? le32(b, at) : be32(b, at); };
@@ -277,17 +285,18 @@ DeclaredPicture declaredPicture(QByteArrayView b)
 {
     if (const JpegFrame jpeg = walkJpeg(b); jpeg.scans >= 0)
         return {"jpeg", jpeg.size};
-    if (startsWith(b, "\x89PNG\r\n\x1a\n") && b.size() >= 24)
+    const PictureSignature signature = signatureOf(b);
+    if (signature == PictureSignature::Png && b.size() >= 24)
         return {"png", sizeOf(be32(b, 16), be32(b, 20))};
-    if ((startsWith(b, "GIF87a") || startsWith(b, "GIF89a")) && b.size() >= 10)
+    if (signature == PictureSignature::Gif && b.size() >= 10)
         return {"gif", sizeOf(le16(b, 6), le16(b, 8))};
-    if (startsWith(b, "BM") && b.size() >= 26) {
+    if (signature == PictureSignature::Bmp && b.size() >= 26) {
         if (le32(b, 14) == 12)
             return {"bmp", sizeOf(le16(b, 18), le16(b, 20))};
         const qint64 h = std::int32_t(le32(b, 22));
         return {"bmp", sizeOf(std::int32_t(le32(b, 18)), h < 0 ? -h : h)};
     }
-    if (startsWith(b, "RIFF") && b.size() >= 30 && std::memcmp(b.data() + 8, "WEBP", 4) == 0) {
+    if (signature == PictureSignature::WebP && b.size() >= 30) {
         if (std::memcmp(b.data() + 12, "VP8X", 4) == 0)
             return {"webp", sizeOf((le32(b, 24) & 0xffffff) + 1, (le32(b, 27) & 0xffffff) + 1)};
         if (std::memcmp(b.data() + 12, "VP8L", 4) == 0)

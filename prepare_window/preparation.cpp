@@ -20,14 +20,6 @@ QSize deviceFrame()
     return {protocol::kImageWidth, protocol::kImageHeight};
 }
 
-QImage toQImage(const RgbImage &picture)
-{
-    QImage image(picture.width, picture.height, QImage::Format_RGB888);
-    for (int y = 0; y < picture.height; ++y)
-        std::copy_n(picture.at(0, y), std::size_t(picture.width) * 3, image.scanLine(y));
-    return image.convertToFormat(QImage::Format_RGB32);
-}
-
 // Runs job on Qt's thread pool and hands its result to done on this
 // object's thread; nothing arrives once owner is gone.
 template <typename Result, typename Job, typename Done>

@@ -21,11 +21,16 @@ QImage deviceViewOf(const IndexedImage &picture)
     const RgbImage shown = deviceView(picture.toRgb());
     if (shown.pixelCount() != picture.indices.size())
         return {};
-    QImage image(shown.width, shown.height, QImage::Format_RGB32);
-    for (int row = 0; row < shown.height; ++row) {
+    return toQImage(shown);
+}
+
+QImage toQImage(const RgbImage &picture)
+{
+    QImage image(picture.width, picture.height, QImage::Format_RGB32);
+    for (int row = 0; row < picture.height; ++row) {
         auto *line = reinterpret_cast<QRgb *>(image.scanLine(row));
-        for (int col = 0; col < shown.width; ++col) {
-            const std::uint8_t *p = shown.at(col, row);
+        for (int col = 0; col < picture.width; ++col) {
+            const std::uint8_t *p = picture.at(col, row);
             line[col] = qRgb(p[0], p[1], p[2]);
         }
     }

@@ -45,3 +45,6 @@ struct PreparedView {
 // conversion and rendered from the palette and the indices, as the file
 // dialog's pane and the emulator show it. Null when the picture is empty.
 QImage deviceViewOf(const IndexedImage &picture);
+
+// A picture's pixels as a QImage of format RGB32.
+QImage toQImage(const RgbImage &picture);

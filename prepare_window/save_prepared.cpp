@@ -1,6 +1,7 @@
 #include "save_prepared.h"
 
 #include "file_access.h"
+#include "protocol.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,7 +48,9 @@ QString quoted(const QString &path)
 QString suggestedSavePath(const QString &source, const QString &picturesFolder)
 {
     const QFileInfo info(source);
-    const QString name = asciiName(info.completeBaseName()) + QStringLiteral("-342x134.png");
+    const QString name =
+        asciiName(info.completeBaseName()) +
+        QStringLiteral("-%1x%2.png").arg(protocol::kImageWidth).arg(protocol::kImageHeight);
     const QString beside = info.absolutePath();
     if (writableFolder(beside))
         return QDir(beside).filePath(name);

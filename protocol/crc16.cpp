@@ -18,3 +18,10 @@ void appendModbusCrc(std::vector<std::uint8_t> &frame)
     frame.push_back(static_cast<std::uint8_t>(crc & 0xFF));
     frame.push_back(static_cast<std::uint8_t>(crc >> 8));
 }
+
+FrameCrc receivedModbusCrc(const std::uint8_t *frame, std::size_t size)
+{
+    const std::uint16_t carried =
+        static_cast<std::uint16_t>(frame[size - 2] | frame[size - 1] << 8);
+    return {carried, modbusCrc16(frame, size - 2)};
+}

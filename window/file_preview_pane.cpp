@@ -1,8 +1,8 @@
 #include "file_preview_pane.h"
 
+#include "device_qimage.h"
 #include "image_facts.h"
 #include "protocol.h"
-#include "render.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -19,8 +19,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace {
 
 // How long the highlight rests on a file before its quick view is started.
@@ -34,6 +32,11 @@ constexpr qsizetype kKeptPreviews = 64;
 QString number(long long value)
 {
     return QString::number(value);
+}
+
+QString sizeText(int width, int height)
+{
+    return number(width) + QStringLiteral(" x ") + number(height);
 }
 
 // The device's screen as the preparation window draws it: a grey bezel and a
@@ -53,27 +56,16 @@ QLabel *screenLabel(const QString &key, QWidget *parent)
     return label;
 }
 
-QImage deviceViewOf(const ImageFacts &facts)
-{
-    const std::vector<std::uint32_t> view = renderDeviceView(facts.transfer);
-    if (view.empty())
-        return {};
-    QImage image(protocol::kImageWidth, protocol::kImageHeight, QImage::Format_RGB32);
-    for (int row = 0; row < protocol::kImageHeight; ++row)
-        std::copy_n(view.begin() + std::ptrdiff_t(row) * protocol::kImageWidth,
-                    protocol::kImageWidth, reinterpret_cast<QRgb *>(image.scanLine(row)));
-    return image;
-}
-
 } // namespace
 
 QString describeFacts(const ImageFacts &facts)
 {
     using Kind = ImageFacts::Kind;
-    const QString size = number(facts.width) + QStringLiteral(" x ") + number(facts.height);
+    const QString size = sizeText(facts.width, facts.height);
+    const QString deviceSize = sizeText(protocol::kImageWidth, protocol::kImageHeight);
     switch (facts.kind) {
     case Kind::Accepted: {
-        QString text = QStringLiteral("PNG de 342 x 134");
+        QString text = QStringLiteral("PNG de ") + deviceSize;
         if (facts.alpha)
             text += QStringLiteral(", com transparência");
         text += QStringLiteral(", ") + number(facts.colours) +
@@ -81,7 +73,9 @@ QString describeFacts(const ImageFacts &facts)
         // The device tells colours apart by their keys: past 256 keys, or
         // where two colours share one, it shows other colours than the file's.
         if (facts.keys > int(protocol::kPaletteEntries))
-            text += QStringLiteral(";\no display mostra 256 e troca as outras pela mais próxima");
+            text += QStringLiteral(";\no display mostra ") +
+                    number(int(protocol::kPaletteEntries)) +
+                    QStringLiteral(" e troca as outras pela mais próxima");
         else if (facts.colours > facts.keys)
             text += QStringLiteral(";\no display não distingue ") + number(facts.sharedColours) +
                     QStringLiteral(" delas de outras e as mostra iguais");
@@ -90,10 +84,11 @@ QString describeFacts(const ImageFacts &facts)
         return text + QLatin1Char('.');
     }
     case Kind::WrongSize:
-        return QStringLiteral("PNG de ") + size +
-               QStringLiteral(".\nO display exige 342 x 134: prepare a imagem.");
+        return QStringLiteral("PNG de ") + size + QStringLiteral(".\nO display exige ") +
+               deviceSize + QStringLiteral(": prepare a imagem.");
     case Kind::Unsupported:
-        return QStringLiteral("PNG de 342 x 134 em tons de cinza ou de 16 bits.\nO display exige "
+        return QStringLiteral("PNG de ") + deviceSize +
+               QStringLiteral(" em tons de cinza ou de 16 bits.\nO display exige "
                               "3 ou 4 canais de 8 bits: prepare a imagem.");
     case Kind::Corrupt:
         return QStringLiteral("PNG incompleto ou corrompido.");
@@ -189,7 +184,7 @@ void FilePreviewPane::describe(const QString &path)
 
 void FilePreviewPane::show(const ImageFacts &facts)
 {
-    const QImage view = deviceViewOf(facts);
+    const QImage view = deviceQImage(facts.transfer);
     if (view.isNull())
         m_view->clear();
     else

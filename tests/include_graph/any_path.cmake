@@ -19,7 +19,8 @@ foreach(length RANGE 10 120 5)
         message(FATAL_ERROR "cannot make a fresh root of ${length} characters: ${root}")
     endif()
     file(MAKE_DIRECTORY ${root}/cmake ${root}/tests)
-    file(COPY ${SOURCE}/cmake/CheckIncludeGraph.cmake DESTINATION ${root}/cmake)
+    file(COPY ${SOURCE}/cmake/CheckIncludeGraph.cmake ${SOURCE}/cmake/ReportProblems.cmake
+         DESTINATION ${root}/cmake)
     file(COPY ${SOURCE}/tests/include_graph DESTINATION ${root}/tests)
     execute_process(
         COMMAND ${CMAKE_COMMAND}

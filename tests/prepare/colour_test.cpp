@@ -56,6 +56,34 @@ TEST(Colour, CieLabRoundTripsAndWhiteIsOneHundred)
         EXPECT_NEAR(back[k], orange[k], 1e-4f);
 }
 
+// sRGB bytes in red, green, blue order: the published CIELAB of sRGB's
+// primaries and white (D65), to within the rounding of the published values.
+TEST(Colour, BytesGiveThePublishedCieLabOfThePrimaries)
+{
+    struct Case {
+        const char *name;
+        std::uint8_t red, green, blue;
+        colour::Lab lab;
+    };
+    const Case cases[] = {
+        {"red", 255, 0, 0, {53.24f, 80.09f, 67.20f}},
+        {"green", 0, 255, 0, {87.73f, -86.18f, 83.18f}},
+        {"blue", 0, 0, 255, {32.30f, 79.19f, -107.86f}},
+        {"white", 255, 255, 255, {100.0f, 0.0f, 0.0f}},
+        {"black", 0, 0, 0, {0.0f, 0.0f, 0.0f}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::uint8_t bytes[3] = {c.red, c.green, c.blue};
+        const colour::Rgb linear = colour::linearOf(bytes);
+        EXPECT_EQ(linear[0], colour::toLinear(c.red));
+        EXPECT_EQ(linear[2], colour::toLinear(c.blue));
+        const colour::Lab lab = colour::cieLabOf(c.red, c.green, c.blue);
+        for (std::size_t k = 0; k < 3; ++k)
+            EXPECT_NEAR(lab[k], c.lab[k], 0.05f);
+    }
+}
+
 TEST(Colour, LocalFormAgreesWithCieDe2000NearTheColour)
 {
     // Greys (where the form's axes are arbitrary), the blues of the rotation

@@ -180,6 +180,25 @@ TEST(SourceCheckCut, ATiffClaimingBillionsOfBitsAndSamplesIsRefusedWithoutOverfl
     const QString failure = sourceCheckFailure(file);
     EXPECT_TRUE(failure.contains(QString::fromUtf8(kDoesNotFit))) << failure.toStdString();
 }
+// A big-endian TIFF is "MM" and 42 in two bytes (TIFF 6.0, section 2); a file
+// that starts "MM" with another number is no TIFF, whatever follows.
+TEST(SourceCheckCut, OnlyMmAnd42StartABigEndianTiff)
+{
+    const auto be16 = [](int v) { return bytes({(v >> 8) & 0xff, v & 0xff}); };
+    const auto be32 = [&](std::uint32_t v) { return be16(int(v >> 16)) + be16(int(v & 0xffff)); };
+    const auto file = [&](int magic) {
+        QByteArray out = QByteArray("MM") + be16(magic) + be32(8) + be16(2);
+        for (int tag : {256, 257})
+            out += be16(tag) + be16(4) + be32(1) + be32(9000);
+        return (out + be32(0)).leftJustified(200, '\0');
+    };
+    const DeclaredPicture tiff = declaredPicture(file(42));
+    ASSERT_NE(tiff.format, nullptr);
+    EXPECT_EQ(std::string(tiff.format), "tiff");
+    EXPECT_EQ(tiff.size, QSize(9000, 9000));
+    EXPECT_EQ(declaredPicture(file(43)).format, nullptr);
+}
+
 const char kIncomplete[] = "o arquivo termina antes dos pixels";
 const char kTooMuchWork[] = "exige mais tempo ou memória do que o permitido";
 

@@ -1,120 +1,22 @@
+#include "prepare_window_helpers.h"
+
 #include "image_facts.h"
 #include "preparation.h"
 #include "prepare_dialogs.h"
 #include "prepare_window.h"
-#include "render.h"
 #include "source_view.h"
 #include "temp_dir.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
-#include <QImageWriter>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPushButton>
-#include <QWheelEvent>
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cmath>
-#include <filesystem>
-
 namespace {
-
-// Answers the window's dialogs as a test says, and writes down what it was asked.
-class FakeDialogs : public PrepareDialogs {
-public:
-    QString saveFileName(QWidget *, const QString &offered) override
-    {
-        suggested = offered;
-        return saveAs;
-    }
-    QString openFileName(QWidget *, const QString &) override { return openThis; }
-    std::optional<QColor> colour(QWidget *, QColor) override { return pick; }
-    void message(QWidget *, const QString &text) override { messages.append(text); }
-
-    QString saveAs;
-    QString openThis;
-    std::optional<QColor> pick;
-    QString suggested;
-    QStringList messages;
-};
-
-// A photograph-like picture: smooth gradients and a few sharp shapes, so
-// that every part of it looks different and a moved frame shows.
-QImage photo(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const double u = double(x) / width, v = double(y) / height;
-            int r = int(255 * u), g = int(255 * v), b = int(128 + 127 * std::sin(9 * u + 5 * v));
-            if ((x / 97 + y / 61) % 5 == 0)
-                r = 255 - r, b = 40;
-            image.setPixel(x, y, qRgb(r, g, b));
-        }
-    return image;
-}
-
-std::string writeImage(const std::string &path, const QImage &image, const char *format)
-{
-    QImageWriter writer(QString::fromStdString(path), format);
-    if (format == QByteArrayLiteral("jpeg"))
-        writer.setQuality(92);
-    EXPECT_TRUE(writer.write(image)) << path << ": " << writer.errorString().toStdString();
-    return path;
-}
-
-template <class T> T *key(QWidget &window, const char *name)
-{
-    T *found = window.findChild<T *>(QString::fromLatin1(name));
-    EXPECT_NE(found, nullptr) << name;
-    return found;
-}
-
-// Lets the thread pool and the decoding child work until the refined view of
-// the settings in force is shown.
-::testing::AssertionResult settles(PrepareWindow &window, int seconds = 60)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < seconds * 1000) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (window.preparation().settled() && !window.preparation().busy())
-            return ::testing::AssertionSuccess();
-        if (!window.preparation().view().error.isEmpty())
-            return ::testing::AssertionFailure() << window.preparation().view().error.toStdString();
-    }
-    return ::testing::AssertionFailure() << "no refined view after " << seconds << " s";
-}
-
-void drag(QWidget *widget, QPointF from, QPointF to)
-{
-    const auto send = [widget](QEvent::Type type, QPointF at, Qt::MouseButton button,
-                               Qt::MouseButtons held) {
-        QMouseEvent event(type, at, widget->mapToGlobal(at), button, held, Qt::NoModifier);
-        QApplication::sendEvent(widget, &event);
-    };
-    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-    for (int step = 1; step <= 4; ++step)
-        send(QEvent::MouseMove, from + (to - from) * step / 4, Qt::NoButton, Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
-}
-
-QImage deviceViewOfFile(const std::string &path)
-{
-    const ImageFacts facts = readImageFacts(path);
-    const std::vector<std::uint32_t> view = renderDeviceView(facts.transfer);
-    if (view.empty())
-        return {};
-    QImage image(342, 134, QImage::Format_RGB32);
-    std::memcpy(image.bits(), view.data(), view.size() * 4);
-    return image;
-}
 
 class PrepareWindowFlow : public ::testing::TestWithParam<const char *> {
 protected:
@@ -445,133 +347,5 @@ TEST(PrepareWindow, TheScreensEdgeShowsWhateverTheBordersColour)
         }
     }
 }
-
-TEST(PrepareWindow, AChangeShowsAQuickViewBeforeTheRefinedOne)
-{
-    TempDir dir{"prepare_window"};
-    const std::string path = writeImage(dir.file("foto.jpg"), photo(1600, 1000), "jpeg");
-    FakeDialogs dialogs;
-    PrepareWindow window{dialogs};
-    window.openFile(QString::fromStdString(path));
-    ASSERT_TRUE(settles(window));
-    int quick = 0, refined = 0;
-    QObject::connect(&window.preparation(), &Preparation::viewChanged, &window,
-                     [&] { (window.preparation().view().refined ? refined : quick) += 1; });
-    key<QCheckBox>(window, "prepare_dither")->click();
-    // Not to be saved until the refined view of the new settings is there.
-    EXPECT_FALSE(key<QPushButton>(window, "prepare_save")->isEnabled());
-    EXPECT_TRUE(window.preparation().busy());
-    ASSERT_TRUE(settles(window));
-    EXPECT_EQ(quick, 1);
-    EXPECT_EQ(refined, 1);
-    EXPECT_FALSE(window.preparation().settings().dither);
-}
-
-TEST(PrepareWindow, ResultsOfSettingsChangedSinceAreDropped)
-{
-    TempDir dir{"prepare_window"};
-    const std::string path = writeImage(dir.file("foto.png"), photo(800, 500), "png");
-    FakeDialogs dialogs;
-    PrepareWindow window{dialogs};
-    window.openFile(QString::fromStdString(path));
-    ASSERT_TRUE(settles(window));
-    // Three changes in a row, before any result: only the last one counts.
-    for (const char *fit : {"prepare_fit_stretch", "prepare_fit_contain", "prepare_fit_cover"})
-        key<QAbstractButton>(window, fit)->click();
-    std::vector<FitMode> shownModes;
-    QObject::connect(&window.preparation(), &Preparation::viewChanged, &window,
-                     [&] { shownModes.push_back(window.preparation().view().plan.mode); });
-    ASSERT_TRUE(settles(window));
-    ASSERT_FALSE(shownModes.empty());
-    for (const FitMode mode : shownModes)
-        EXPECT_EQ(mode, FitMode::Cover);
-}
-
-TEST(PrepareWindow, AFileThatIsNoPictureIsSaidAndNothingCanBeSaved)
-{
-    TempDir dir{"prepare_window"};
-    const std::string path = dir.file("notas.jpg");
-    QFile file(QString::fromStdString(path));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("not a picture at all");
-    file.close();
-    FakeDialogs dialogs;
-    PrepareWindow window{dialogs};
-    window.openFile(QString::fromStdString(path));
-    QElapsedTimer timer;
-    timer.start();
-    while (window.preparation().busy() && timer.elapsed() < 30000)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_FALSE(window.preparation().busy());
-    const QString status = key<QLabel>(window, "prepare_status")->text();
-    EXPECT_TRUE(status.startsWith(QString::fromStdString(path) + QStringLiteral(": ")))
-        << status.toStdString();
-    EXPECT_FALSE(key<QPushButton>(window, "prepare_save")->isEnabled());
-}
-
-// Saving where it must not: a message, and nothing written anywhere.
-struct SaveFailure {
-    const char *name;
-    const char *target;  // in the test's folder; "SOURCE" is the picture itself
-    int diskError;       // what the disk answers the first write, 0 for nothing
-    const char *message; // part of what the operator reads
-};
-
-ssize_t failingWrite(int, const void *, std::size_t);
-int g_diskError = 0;
-ssize_t failingWrite(int, const void *, std::size_t)
-{
-    errno = g_diskError;
-    return -1;
-}
-
-class PrepareWindowSave : public ::testing::TestWithParam<SaveFailure> {};
-
-TEST_P(PrepareWindowSave, SaysWhyAndWritesNothing)
-{
-    const SaveFailure &c = GetParam();
-    TempDir dir{"prepare_window"};
-    const std::string path = writeImage(dir.file("foto.png"), photo(800, 500), "png");
-    QFile original(QString::fromStdString(path));
-    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
-    const QByteArray before = original.readAll();
-    original.close();
-    FakeDialogs dialogs;
-    PrepareWindow window{dialogs};
-    if (c.diskError != 0) {
-        g_diskError = c.diskError;
-        FileCalls calls = systemFileCalls();
-        calls.write = failingWrite;
-        window.setFileCalls(calls);
-    }
-    window.openFile(QString::fromStdString(path));
-    ASSERT_TRUE(settles(window));
-    const std::string target = std::string(c.target) == "SOURCE" ? path : dir.file(c.target);
-    dialogs.saveAs = QString::fromStdString(target);
-    const auto listing = [&dir] {
-        std::vector<std::string> names;
-        for (const auto &entry : std::filesystem::directory_iterator(dir.path()))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    };
-    const std::vector<std::string> filesBefore = listing();
-    key<QPushButton>(window, "prepare_save")->click();
-    ASSERT_EQ(dialogs.messages.size(), 1);
-    EXPECT_TRUE(dialogs.messages.first().contains(QString::fromUtf8(c.message)))
-        << dialogs.messages.first().toStdString();
-    EXPECT_TRUE(dialogs.messages.first().endsWith(QStringLiteral("Nada foi gravado.")));
-    EXPECT_EQ(listing(), filesBefore);
-    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
-    EXPECT_EQ(original.readAll(), before);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    , PrepareWindowSave,
-    ::testing::Values(SaveFailure{"OntoTheSource", "SOURCE", 0, "própria imagem de origem"},
-                      SaveFailure{"FullDisk", "tela.png", ENOSPC, "Não há espaço livre no disco"},
-                      SaveFailure{"ReadOnlyDisk", "tela.png", EROFS, "só de leitura"},
-                      SaveFailure{"AFolder", "", 0, "é uma pasta"}),
-    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
