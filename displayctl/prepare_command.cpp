@@ -71,9 +71,10 @@ public:
     InputByBytes &operator=(const InputByBytes &) = delete;
 
     QString path() const { return m_path.isEmpty() ? m_name : m_path; }
-    QString named(const QString &message) const
+    // The input's name as given, where the reader was given path().
+    QString named(const QString &file) const
     {
-        return m_path.isEmpty() ? message : QString(message).replace(m_path, m_name);
+        return !m_path.isEmpty() && file == m_path ? m_name : file;
     }
 
 private:
@@ -255,12 +256,11 @@ int prepareCommand(const QStringList &arguments)
         return preparePicture(input.path(), options);
     }();
     if (prepared.usageError)
-        return line.usageError(readerText(prepared.error));
+        return line.usageError(refusalText(prepared.error, prepared.error.file));
     if (!prepared.error.isEmpty()) {
-        QString said = readerText(input.named(prepared.error));
-        if (in == QStringLiteral("-") && said.startsWith(QStringLiteral("-: ")))
-            said = trText(texts::kStandardInput) + said.mid(1);
-        return fail(argumentBytes(said));
+        const QString file = input.named(prepared.error.file);
+        return fail(argumentBytes(refusalText(
+            prepared.error, file == QStringLiteral("-") ? trText(texts::kStandardInput) : file)));
     }
     // Cheap, and the whole point: the device's own conversion gives back
     // every pixel.

@@ -141,8 +141,10 @@ bool decodeResult(const QByteArray &bytes, QSize frame, FittedSource *result)
     quint8 tag = 0;
     in >> tag;
     if (tag == quint8(kRefusal)) {
-        in >> result->error >> result->usageError;
-        return in.status() == QDataStream::Ok && in.atEnd() && !result->error.isEmpty();
+        if (!readRefusal(in, &result->error))
+            return false;
+        in >> result->usageError;
+        return in.status() == QDataStream::Ok && in.atEnd();
     }
     if (tag != quint8(kPicture))
         return false;
@@ -448,17 +450,16 @@ void limitDecodeChild(const DecodeBudget &budget)
     std::set_new_handler([] { _exit(kOutOfMemoryStatus); });
 }
 
-QString inputTooLarge()
+Refusal inputTooLarge()
 {
-    return QStringLiteral("a entrada é maior que %1 MiB, o máximo que se lê")
-        .arg(kMaxInputBytes >> 20);
+    return refusal(RefusalReason::InputTooLarge, kMaxInputBytes >> 20);
 }
 
 // The input, counted as it is read: refused past kMaxInputBytes, whatever
 // the file says of its size (a pipe says nothing, a file may grow). Read
 // straight into one buffer reserved for the most it may hold, which costs
 // only the pages written: no copy as it grows.
-QString readInput(int fd, QByteArray *bytes)
+Refusal readInput(int fd, QByteArray *bytes)
 {
     struct stat info {};
     if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > kMaxInputBytes)
@@ -473,8 +474,8 @@ QString readInput(int fd, QByteArray *bytes)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return QStringLiteral("a entrada não pôde ser lida (%1)")
-                .arg(QString::fromLocal8Bit(std::strerror(errno)));
+            return refusal(RefusalReason::InputUnreadable,
+                           QString::fromLocal8Bit(std::strerror(errno)));
         if (n == 0)
             break;
         if (bytes->size() > kMaxInputBytes)
@@ -482,11 +483,11 @@ QString readInput(int fd, QByteArray *bytes)
     }
     bytes->squeeze();
     if (bytes->isEmpty())
-        return QStringLiteral("a entrada está vazia");
+        return refusal(RefusalReason::InputEmpty);
     return {};
 }
 
-int sayRefusal(const QString &why)
+int sayRefusal(const Refusal &why)
 {
     const QByteArray out = childRefusal(why);
     return writeAll(STDOUT_FILENO, out.constData(), std::size_t(out.size())) ? 0 : 5;
@@ -498,7 +499,7 @@ int decodeChild(const QByteArray &hint, QSize frame, const FitRequest &request,
     limitDecodeChild(budget);
     // Read before the confinement: reading is all it is, nothing is parsed.
     QByteArray bytes;
-    if (const QString why = readInput(STDIN_FILENO, &bytes); !why.isEmpty())
+    if (const Refusal why = readInput(STDIN_FILENO, &bytes); !why.isEmpty())
         return sayRefusal(why);
     // A relative name that anything tried would find nothing of the user's.
     if (chdir("/") != 0)
@@ -633,11 +634,13 @@ ChildRun runChild(int input, const QByteArray &hint, QSize frame, const FitReque
 
 } // namespace
 
-QByteArray childRefusal(const QString &why, bool usageError)
+QByteArray childRefusal(const Refusal &why, bool usageError)
 {
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
-    out << quint8(kRefusal) << why.left(int(kMaxMessageBytes)) << usageError;
+    out << quint8(kRefusal);
+    writeRefusal(out, why);
+    out << usageError;
     return bytes;
 }
 
@@ -664,9 +667,9 @@ bool landlockAvailable()
 FittedSource decodeAndFit(const QByteArray &bytes, const QByteArray &formatHint, QSize frame,
                           const FitRequest &request)
 {
-    if (const QString why = sourceCheckFailure(bytes); !why.isEmpty()) {
+    if (Refusal why = sourceCheckFailure(bytes); !why.isEmpty()) {
         FittedSource refused;
-        refused.error = why;
+        refused.error = std::move(why);
         return refused;
     }
     return fitSourceBytes(bytes, formatHint, frame, request);
@@ -675,9 +678,9 @@ FittedSource decodeAndFit(const QByteArray &bytes, const QByteArray &formatHint,
 FittedSource readAndFitIsolated(const QString &path, QSize frame, const FitRequest &request,
                                 const DecodeBudget &budget)
 {
-    const auto refused = [&path](const QString &why, bool usage = false) {
+    const auto refused = [&path](Refusal why, bool usage = false) {
         FittedSource result;
-        result.error = path + QStringLiteral(": ") + why;
+        result.error = about(path, std::move(why));
         result.usageError = usage;
         return result;
     };
@@ -686,37 +689,33 @@ FittedSource readAndFitIsolated(const QString &path, QSize frame, const FitReque
     QString hint = QStringLiteral("-");
     if (!standardInput) {
         const QFileInfo info(path);
-        if (!info.exists())
-            return refused(QStringLiteral("arquivo não encontrado"));
-        if (info.isDir())
-            return refused(QStringLiteral("é uma pasta, não uma imagem"));
-        if (!info.isReadable())
-            return refused(QStringLiteral("sem permissão de leitura"));
+        if (const RefusalReason why = pathRefusal(info); why != RefusalReason::None)
+            return refused(refusal(why));
         // Without waiting: a FIFO's open waits for a writer.
         input = ::open(QFile::encodeName(path).constData(),
                        O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
         if (input < 0)
-            return refused(QString::fromLocal8Bit(std::strerror(errno)));
+            return refused(
+                refusal(RefusalReason::SystemReason, QString::fromLocal8Bit(std::strerror(errno))));
         static const QRegularExpression plainSuffix(QStringLiteral("^[a-z0-9]{1,8}$"));
         if (const QString suffix = info.suffix().toLower(); plainSuffix.match(suffix).hasMatch())
             hint = suffix;
     }
     struct stat kind {};
-    QString wrong;
+    Refusal wrong;
     if (fstat(input, &kind) != 0)
-        wrong = QString::fromLocal8Bit(std::strerror(errno));
+        wrong = refusal(RefusalReason::SystemReason, QString::fromLocal8Bit(std::strerror(errno)));
     else if (S_ISDIR(kind.st_mode))
-        wrong = QStringLiteral("é uma pasta, não uma imagem");
+        wrong = refusal(RefusalReason::IsAFolder);
     else if (standardInput && isatty(input) == 1)
-        wrong = QStringLiteral("a entrada padrão é um terminal, não uma imagem");
+        wrong = refusal(RefusalReason::InputTerminal);
     else if (S_ISCHR(kind.st_mode) || S_ISBLK(kind.st_mode) ||
              (!standardInput && !S_ISREG(kind.st_mode)))
         // A device, or a named pipe or socket, may never end: a picture is a
         // file, or comes down standard input's pipe.
-        wrong = QStringLiteral("não é um arquivo comum");
+        wrong = refusal(RefusalReason::NotRegularFile);
     else if (S_ISREG(kind.st_mode) && kind.st_size == 0)
-        wrong = standardInput ? QStringLiteral("a entrada está vazia")
-                              : QStringLiteral("arquivo vazio");
+        wrong = refusal(standardInput ? RefusalReason::InputEmpty : RefusalReason::EmptyFile);
     else if (S_ISREG(kind.st_mode) && kind.st_size > kMaxInputBytes)
         wrong = inputTooLarge();
     if (!wrong.isEmpty()) {
@@ -731,26 +730,23 @@ FittedSource readAndFitIsolated(const QString &path, QSize frame, const FitReque
         ::close(input);
 
     if (run.status < 0 && run.signal == 0)
-        return refused(QStringLiteral("o leitor isolado não pôde ser iniciado (%1)")
-                           .arg(QString::fromLocal8Bit(std::strerror(-run.status))));
+        return refused(refusal(RefusalReason::ReaderNotStarted,
+                               QString::fromLocal8Bit(std::strerror(-run.status))));
     if (run.overWall && !run.inputRead)
-        return refused(QStringLiteral("a entrada não terminou em %1 s").arg(budget.wallSeconds));
+        return refused(refusal(RefusalReason::InputDidNotEnd, budget.wallSeconds));
     if (run.overWall || run.overCpu || run.signal == SIGXCPU || run.signal == SIGKILL ||
         run.status == kOutOfMemoryStatus)
-        return refused(overBudget());
+        return refused(refusal(RefusalReason::OverBudget));
     if (run.signal != 0)
-        return refused(QStringLiteral("o leitor de imagens falhou com esta imagem (sinal %1, "
-                                      "%2)")
-                           .arg(run.signal)
-                           .arg(QString::fromLocal8Bit(strsignal(run.signal))));
+        return refused(refusal(RefusalReason::ReaderSignal, run.signal,
+                               QString::fromLocal8Bit(strsignal(run.signal))));
     FittedSource result;
     if (run.status == 0 && decodeResult(run.out, frame, &result)) {
         if (!result.error.isEmpty())
             return refused(result.error, result.usageError);
         return result;
     }
-    return refused(
-        QStringLiteral("o leitor de imagens falhou com esta imagem (saída %1)").arg(run.status));
+    return refused(refusal(RefusalReason::ReaderExit, run.status));
 }
 
 std::optional<int> runDecodeChildIfAsked(int argc, char **argv)
