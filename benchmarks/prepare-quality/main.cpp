@@ -80,7 +80,7 @@ bool deviceViewOf(const char *path, RgbImage *shown)
 {
     const GeneratedImage generated = generateTransferImage(path);
     if (!generated.ok) {
-        std::fprintf(stderr, "prepare-quality: %s: %s\n", path, generated.error.c_str());
+        std::fprintf(stderr, "prepare-quality: %s: refused (%d)\n", path, int(generated.refusal));
         return false;
     }
     const std::vector<std::uint8_t> bgra = renderTransferImage(generated.bytes);

@@ -2,9 +2,9 @@
 // window's own words under Brazilian Portuguese, English under C, numbers
 // by LC_NUMERIC alone.
 #include "displayctl_texts.h"
-#include "image_messages.h"
 #include "port_lock.h"
 #include "prepare_texts.h"
+#include "program_messages.h"
 #include "refusal_words.h"
 #include "serial_messages.h"
 #include "terminal_progress.h"
@@ -55,11 +55,6 @@ TEST(Language, ThePortugueseCatalogueGivesTheWindowsOwnWords)
         {i18n::tr(texts::kModbusBadAnswer), messages::kModbusBadAnswer},
         {i18n::tr(texts::kModbusPortError), messages::kModbusPortError},
         {i18n::tr(texts::kModbusChannelClosed), messages::kModbusChannelClosed},
-        {i18n::tr(texts::kWrongSize), messages::kWrongSizeMessage},
-        {i18n::tr(texts::kFileUnreadable), messages::kFileUnreadableMessage},
-        {i18n::tr(texts::kNotPng), messages::kNotPngMessage},
-        {i18n::tr(texts::kCorruptPng), messages::kCorruptPngMessage},
-        {i18n::tr(texts::kUnsupportedFormat), messages::kUnsupportedFormatMessage},
         {fmt(texts::kConnectFailed, "/dev/ttyUSB0"), messages::connectFailed("/dev/ttyUSB0")},
         {fmt(texts::kUnsupportedCharacters, "€ ✓"), messages::unsupportedCharacters("€ ✓")},
         {i18n::format(i18n::tr(texts::kTextWriteFailedRegister), 12901u, "motivo"),
@@ -69,6 +64,24 @@ TEST(Language, ThePortugueseCatalogueGivesTheWindowsOwnWords)
     };
     for (const Case &c : cases)
         EXPECT_EQ(c.displayctl, c.window);
+}
+
+// Every reason a PNG is refused for: the window's own words under Brazilian
+// Portuguese, English under C.
+TEST(Language, EveryImageRefusalHasItsWordsInBothLanguages)
+{
+    for (int r = int(ImageRefusal::None) + 1; r < kImageRefusals; ++r) {
+        SCOPED_TRACE(r);
+        const ImageRefusal why = ImageRefusal(r);
+        EXPECT_EQ(imageRefusalText(why), messages::imageRefused(why));
+        const InLocale messages(LC_MESSAGES, "C");
+        ASSERT_TRUE(messages.ok());
+        EXPECT_FALSE(imageRefusalText(why).empty());
+        EXPECT_NE(imageRefusalText(why), messages::imageRefused(why));
+    }
+    const InLocale messages(LC_MESSAGES, "C");
+    EXPECT_EQ(imageRefusalText(ImageRefusal::WrongSize),
+              "Picture of unsuitable dimensions! Required dimensions: 134x342");
 }
 
 TEST(Language, ALibrarysWindowMessageIsSaidInTheUsersLanguage)
@@ -83,8 +96,6 @@ TEST(Language, ALibrarysWindowMessageIsSaidInTheUsersLanguage)
         {"pt_BR.UTF-8", noAnswer, noAnswer},
         {"C", noAnswer, "the device did not answer (Connection timed out)"},
         {"C", messages::kPortBusy, "the port is in use by another program"},
-        {"C", messages::kWrongSizeMessage,
-         "Picture of unsuitable dimensions! Required dimensions: 134x342"},
         // None of the window's: as it came.
         {"C", "Permission denied", "Permission denied"},
         {"pt_BR.UTF-8", "", ""},

@@ -149,7 +149,7 @@ protected:
     static RgbImage shownByDevice(const std::string &path)
     {
         const GeneratedImage generated = generateTransferImage(path);
-        EXPECT_TRUE(generated.ok) << generated.error;
+        EXPECT_TRUE(generated.ok) << int(generated.refusal);
         const std::vector<std::uint8_t> bgra = renderTransferImage(generated.bytes);
         RgbImage shown(kWidth, kHeight);
         for (std::size_t i = 0; i < shown.pixelCount() && !bgra.empty(); ++i) {
