@@ -90,7 +90,7 @@ void decodeAndConvert(benchmark::State &state, const Picture &picture, const cha
     for (auto _ : state) {
         GeneratedImage result = generateTransferImage(file.path());
         if (!result.ok) {
-            state.SkipWithError(result.error.c_str());
+            state.SkipWithError("refused");
             break;
         }
         benchmark::DoNotOptimize(result.bytes.data());
@@ -119,7 +119,7 @@ void refuse(benchmark::State &state, const std::string &path)
             state.SkipWithError("accepted");
             break;
         }
-        benchmark::DoNotOptimize(result.error.data());
+        benchmark::DoNotOptimize(result.refusal);
     }
 }
 

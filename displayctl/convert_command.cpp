@@ -36,7 +36,7 @@ int convertCommand(const QStringList &arguments)
         return fail(input + ": " + systemReason(error));
     const GeneratedImage image = generateTransferImage(input);
     if (!image.ok)
-        return fail(input + ": " + windowText(image.error));
+        return fail(input + ": " + imageRefusalText(image.refusal));
     Warnings warnings(line.parser().isSet(strict));
     if (const auto warning = colourWarning(input); warning && !warnings.warn(*warning))
         return kExitFailed;

@@ -1,6 +1,5 @@
 #include "displayctl_texts.h"
 
-#include "image_messages.h"
 #include "port_lock.h"
 #include "serial_messages.h"
 #include "text_messages.h"
@@ -29,11 +28,6 @@ std::string windowText(const std::string &portuguese)
         {messages::kModbusBadAnswer, texts::kModbusBadAnswer},
         {messages::kModbusPortError, texts::kModbusPortError},
         {messages::kModbusChannelClosed, texts::kModbusChannelClosed},
-        {messages::kWrongSizeMessage, texts::kWrongSize},
-        {messages::kFileUnreadableMessage, texts::kFileUnreadable},
-        {messages::kNotPngMessage, texts::kNotPng},
-        {messages::kCorruptPngMessage, texts::kCorruptPng},
-        {messages::kUnsupportedFormatMessage, texts::kUnsupportedFormat},
     };
     for (const Pair &pair : pairs) {
         const std::size_t length = std::strlen(pair.window);
@@ -41,6 +35,26 @@ std::string windowText(const std::string &portuguese)
             return i18n::tr(pair.english) + portuguese.substr(length);
     }
     return portuguese;
+}
+
+std::string imageRefusalText(ImageRefusal why)
+{
+    // No default: a refusal without words fails the build.
+    switch (why) {
+    case ImageRefusal::None:
+        return {};
+    case ImageRefusal::Unreadable:
+        return i18n::tr(texts::kFileUnreadable);
+    case ImageRefusal::NotPng:
+        return i18n::tr(texts::kNotPng);
+    case ImageRefusal::CorruptPng:
+        return i18n::tr(texts::kCorruptPng);
+    case ImageRefusal::WrongSize:
+        return i18n::tr(texts::kWrongSize);
+    case ImageRefusal::UnsupportedFormat:
+        return i18n::tr(texts::kUnsupportedFormat);
+    }
+    return {};
 }
 
 std::string decimal(double value, int decimals)

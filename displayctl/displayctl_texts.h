@@ -1,6 +1,7 @@
 #pragma once
 
 #include "i18n.h"
+#include "image_generator.h"
 
 #include <QString>
 
@@ -232,6 +233,9 @@ QString trText(const char *english);
 // none of the window's. A message that starts with one of them keeps what
 // follows ("o dispositivo não respondeu (Connection timed out)").
 std::string windowText(const std::string &portuguese);
+
+// Why a PNG is not made into a transfer image, in the user's language.
+std::string imageRefusalText(ImageRefusal why);
 
 // A decimal in the user's LC_NUMERIC with the given number of decimals,
 // rounded half away from zero.

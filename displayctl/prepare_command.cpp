@@ -189,12 +189,11 @@ int prepareCommand(const QStringList &arguments)
         return preparePicture(input.path(), options);
     }();
     if (prepared.usageError)
-        return line.usageError(readerText(prepared.error));
+        return line.usageError(refusalText(prepared.error, prepared.error.file));
     if (!prepared.error.isEmpty()) {
-        QString said = readerText(input.named(prepared.error));
-        if (in == QStringLiteral("-") && said.startsWith(QStringLiteral("-: ")))
-            said = trText(texts::kStandardInput) + said.mid(1);
-        return fail(argumentBytes(said));
+        const QString file = input.named(prepared.error.file);
+        return fail(argumentBytes(refusalText(
+            prepared.error, file == QStringLiteral("-") ? trText(texts::kStandardInput) : file)));
     }
     // Cheap, and the whole point: the device's own conversion gives back
     // every pixel.

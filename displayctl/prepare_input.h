@@ -38,9 +38,10 @@ public:
     InputByBytes &operator=(const InputByBytes &) = delete;
 
     QString path() const { return m_path.isEmpty() ? m_name : m_path; }
-    QString named(const QString &message) const
+    // The input's name as given, where the reader was given path().
+    QString named(const QString &file) const
     {
-        return m_path.isEmpty() ? message : QString(message).replace(m_path, m_name);
+        return !m_path.isEmpty() && file == m_path ? m_name : file;
     }
 
 private:

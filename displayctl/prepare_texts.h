@@ -71,8 +71,7 @@ inline constexpr const char *kCoverNothingCut = N_("cover: nothing cut");
 inline constexpr const char *kContainNothingCut = N_("contain: nothing cut");
 inline constexpr const char *kStretchNothingCut = N_("stretch: nothing cut, proportions changed");
 
-// The picture readers' refusals, which the prepare library gives in the
-// window's Portuguese; readerText says them in the user's language.
+// The picture readers' refusals (RefusalReason); refusalText says them.
 inline constexpr const char *kFileNotFound = N_("file not found");
 inline constexpr const char *kIsAFolder = N_("is a folder, not a picture");
 inline constexpr const char *kNoReadPermission = N_("no permission to read");
@@ -165,8 +164,10 @@ inline constexpr const char *kSvgBadSize =
 
 } // namespace texts
 
+#include "refusal.h"
+
 #include <QString>
 
-// A refusal of the prepare library ("NAME: why", or the why alone) in the
-// user's language; a refusal it does not know stays as it came.
-QString readerText(const QString &error);
+// A refusal of the prepare library in the user's language: "FILE: why", or
+// the why alone when file is empty.
+QString refusalText(const Refusal &refused, const QString &file);

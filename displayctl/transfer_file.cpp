@@ -61,7 +61,7 @@ TransferFile loadTransferFile(const std::string &path)
     if (png) {
         GeneratedImage image = generateTransferImage(path);
         if (!image.ok)
-            return refuse(path, windowText(image.error));
+            return refuse(path, imageRefusalText(image.refusal));
         TransferFile result;
         result.ok = true;
         result.bytes = std::move(image.bytes);

@@ -12,10 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const GeneratedImage image = generateTransferImage(writeScratchFile(data, size));
     if (image.ok) {
         FUZZ_CHECK(image.bytes.size() == protocol::kTransferImageBytes);
-        FUZZ_CHECK(image.error.empty());
+        FUZZ_CHECK(image.refusal == ImageRefusal::None);
     } else {
         FUZZ_CHECK(image.bytes.empty());
-        FUZZ_CHECK(!image.error.empty());
+        FUZZ_CHECK(image.refusal != ImageRefusal::None);
     }
     return 0;
 }

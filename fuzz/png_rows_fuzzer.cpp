@@ -210,7 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const Bytes png = pngFile(format, flags, rows, data, size);
     const GeneratedImage image = generateTransferImage(writeScratchFile(png.data(), png.size()));
     FUZZ_CHECK(image.ok == (image.bytes.size() == protocol::kTransferImageBytes));
-    FUZZ_CHECK(image.ok == image.error.empty());
+    FUZZ_CHECK(image.ok == (image.refusal == ImageRefusal::None));
     const bool colour8 = format.bitDepth == 8 && (format.colourType == 2 || format.colourType == 6);
     if (fill && colour8)
         FUZZ_CHECK(image.ok);

@@ -1,6 +1,5 @@
 #include "image_generator.h"
 
-#include "image_messages.h"
 #include "png_decoder.h"
 #include "protocol.h"
 
@@ -8,11 +7,10 @@
 
 namespace {
 
-GeneratedImage refused(const char *message, bool wrongSize = false)
+GeneratedImage refused(ImageRefusal why)
 {
     GeneratedImage result;
-    result.error = message;
-    result.wrongSize = wrongSize;
+    result.refusal = why;
     return result;
 }
 
@@ -25,15 +23,15 @@ GeneratedImage generateTransferImage(const std::string &path, const RowProgress 
                                              std::uint32_t(protocol::kImageHeight));
         switch (decoded.status) {
         case DecodedPng::Status::Unreadable:
-            return refused(messages::kFileUnreadableMessage);
+            return refused(ImageRefusal::Unreadable);
         case DecodedPng::Status::NotPng:
-            return refused(messages::kNotPngMessage);
+            return refused(ImageRefusal::NotPng);
         case DecodedPng::Status::Corrupt:
-            return refused(messages::kCorruptPngMessage);
+            return refused(ImageRefusal::CorruptPng);
         case DecodedPng::Status::WrongSize:
-            return refused(messages::kWrongSizeMessage, true);
+            return refused(ImageRefusal::WrongSize);
         case DecodedPng::Status::Unsupported:
-            return refused(messages::kUnsupportedFormatMessage);
+            return refused(ImageRefusal::UnsupportedFormat);
         case DecodedPng::Status::Ok:
             break;
         }
@@ -43,13 +41,13 @@ GeneratedImage generateTransferImage(const std::string &path, const RowProgress 
         result.ok = result.bytes.size() == protocol::kTransferImageBytes;
         if (!result.ok) {
             result.bytes.clear();
-            result.error = messages::kUnsupportedFormatMessage;
+            result.refusal = ImageRefusal::UnsupportedFormat;
         }
         return result;
     } catch (const std::exception &) {
         // Out of memory or a filesystem error: the file is not usable.
-        return refused(messages::kFileUnreadableMessage);
+        return refused(ImageRefusal::Unreadable);
     } catch (...) {
-        return refused(messages::kFileUnreadableMessage);
+        return refused(ImageRefusal::Unreadable);
     }
 }

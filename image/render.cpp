@@ -1,6 +1,5 @@
 #include "render.h"
 
-#include "image_messages.h"
 #include "save_file.h"
 
 #include <png.h>
@@ -65,18 +64,13 @@ std::vector<std::uint8_t> renderedPng(const std::vector<std::uint8_t> &transfer)
     return png;
 }
 
-bool writeRenderedPng(const std::vector<std::uint8_t> &transfer, const std::string &path,
-                      std::string *error)
+RenderedPngWrite writeRenderedPng(const std::vector<std::uint8_t> &transfer,
+                                  const std::string &path)
 {
-    const auto fail = [error](const char *message) {
-        if (error != nullptr)
-            *error = message;
-        return false;
-    };
     if (transfer.size() != protocol::kTransferImageBytes)
-        return fail(messages::kBadTransferImageMessage);
+        return RenderedPngWrite::NotATransferImage;
     const std::vector<std::uint8_t> png = renderedPng(transfer);
     if (png.empty() || saveFileWhole(path, png) != 0)
-        return fail(messages::kCannotWritePngMessage);
-    return true;
+        return RenderedPngWrite::NotWritten;
+    return RenderedPngWrite::Written;
 }

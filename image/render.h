@@ -23,8 +23,13 @@ std::vector<std::uint32_t> renderDeviceView(const std::vector<std::uint8_t> &tra
 // when transfer is no transfer image or the encoder failed.
 std::vector<std::uint8_t> renderedPng(const std::vector<std::uint8_t> &transfer);
 
+enum class RenderedPngWrite {
+    Written,
+    NotATransferImage, // not the transfer image's size
+    NotWritten,        // the encoder or the file failed
+};
+
 // Writes the rendered 342 x 134 picture as a 4-channel PNG file, whatever the
-// extension of path. On failure returns false and, when error is given, puts
-// the operator's message there.
-bool writeRenderedPng(const std::vector<std::uint8_t> &transfer, const std::string &path,
-                      std::string *error = nullptr);
+// extension of path.
+RenderedPngWrite writeRenderedPng(const std::vector<std::uint8_t> &transfer,
+                                  const std::string &path);

@@ -219,9 +219,9 @@ bool Program::imageGenerator(const std::string &path)
     GeneratedImage image = generateTransferImage(
         path, [this](int row) { m_janela.setProgress(Control::ConversionBar, row); });
     if (!image.ok) {
-        if (image.wrongSize)
+        if (image.refusal == ImageRefusal::WrongSize)
             m_janela.setControlEnabled(Control::LoadImage, false);
-        m_janela.message(image.error);
+        m_janela.message(messages::imageRefused(image.refusal));
         return false;
     }
     m_imgc = std::move(image.bytes);

@@ -227,20 +227,15 @@ PictureTraits pictureTraits(const QImage &source)
     return traits;
 }
 
-QString checkCrop(const QRectF &crop, QSizeF source)
+Refusal checkCrop(const QRectF &crop, QSizeF source)
 {
     if (!(crop.width() > 0) || !(crop.height() > 0))
-        return QStringLiteral("--crop quer largura e altura positivas");
+        return refusal(RefusalReason::CropNeedsSize);
     if (crop.x() < 0 || crop.y() < 0 || crop.x() + crop.width() > source.width() + 1e-9 ||
         crop.y() + crop.height() > source.height() + 1e-9)
-        return QStringLiteral("--crop %1,%2,%3,%4 sai da imagem, que tem %5 x %6 pixels")
-            .arg(crop.x())
-            .arg(crop.y())
-            .arg(crop.width())
-            .arg(crop.height())
-            .arg(source.width())
-            .arg(source.height());
-    return QString();
+        return refusal(RefusalReason::CropOutside, crop.x(), crop.y(), crop.width(), crop.height(),
+                       source.width(), source.height());
+    return {};
 }
 
 FitPlan planFit(QSizeF source, const PictureTraits &traits, QSize frame, const FitRequest &request)
@@ -337,21 +332,3 @@ FitGeometry fitGeometry(QSize source, QSize frame, FitMode mode)
             plan.target};
 }
 
-QString describeFit(const FitPlan &plan)
-{
-    const auto percent = [](double share) { return QString::number(std::lround(share * 100)); };
-    switch (plan.mode) {
-    case FitMode::Cover:
-        if (plan.cutWidth >= 0.005)
-            return QStringLiteral("cover: %1 % da largura cortada").arg(percent(plan.cutWidth));
-        if (plan.cutHeight >= 0.005)
-            return QStringLiteral("cover: %1 % da altura cortada").arg(percent(plan.cutHeight));
-        return QStringLiteral("cover: nada cortado");
-    case FitMode::Contain:
-        return QStringLiteral("contain: nada cortado");
-    case FitMode::Stretch:
-    case FitMode::Auto:
-        break;
-    }
-    return QStringLiteral("stretch: nada cortado, proporções alteradas");
-}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "refusal.h"
 #include "rgb_image.h"
 
 #include <QColor>
@@ -81,8 +82,8 @@ FitPlan planFit(const QImage &source, QSize frame, const FitRequest &request);
 FitPlan planFit(QSizeF source, const PictureTraits &traits, QSize frame, const FitRequest &request);
 
 // Empty when crop lies inside a picture of the given size with a positive
-// size, otherwise what is wrong, in Portuguese.
-QString checkCrop(const QRectF &crop, QSizeF source);
+// size, otherwise what is wrong.
+Refusal checkCrop(const QRectF &crop, QSizeF source);
 
 // The source in the 32-bit format that the fit reads pixel by pixel; a copy
 // only when it is in another format.
@@ -108,6 +109,3 @@ FitGeometry fitGeometry(QSize source, QSize frame, FitMode mode);
 // (after the composition).
 RgbImage fitPicture(const QImage &source, QSize frame, FitMode mode, QColor background,
                     Resample resample = Resample::Linear);
-
-// "cover: 38 % da altura cortada", "contain: nada cortado", ...
-QString describeFit(const FitPlan &plan);

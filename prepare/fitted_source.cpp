@@ -7,10 +7,10 @@
 
 namespace {
 
-FittedSource failed(const QString &why, bool usage = false)
+FittedSource failed(Refusal why, bool usage = false)
 {
     FittedSource result;
-    result.error = why;
+    result.error = std::move(why);
     result.usageError = usage;
     return result;
 }
@@ -24,13 +24,13 @@ constexpr double kSvgAnalysisSide = 384;
 FittedSource fitSvg(const QByteArray &bytes, QSize frame, const FitRequest &request)
 {
     if (bytes.size() > kMaxSvgBytes)
-        return failed(QStringLiteral("o SVG tem mais de %1 MiB").arg(kMaxSvgBytes / (1024 * 1024)));
+        return failed(refusal(RefusalReason::SvgTooBig, kMaxSvgBytes / (1024 * 1024)));
     const SvgDocument svg = parseSvg(bytes);
     if (!svg.error.isEmpty())
         return failed(svg.error);
     if (request.crop)
-        if (const QString wrong = checkCrop(*request.crop, svg.size); !wrong.isEmpty())
-            return failed(wrong, true);
+        if (Refusal wrong = checkCrop(*request.crop, svg.size); !wrong.isEmpty())
+            return failed(std::move(wrong), true);
 
     // Judged on a raster of the whole picture, planned there, and the plan
     // scaled back to the picture's own units.
@@ -40,7 +40,7 @@ FittedSource fitSvg(const QByteArray &bytes, QSize frame, const FitRequest &requ
     const QImage analysis = renderSvg(svg, QRectF(QPointF(0, 0), svg.size),
                                       QRect(QPoint(0, 0), analysisSize), analysisSize);
     if (analysis.isNull())
-        return failed(QStringLiteral("o SVG não pôde ser desenhado"));
+        return failed(refusal(RefusalReason::SvgNotDrawn));
     FitRequest scaled = request;
     if (request.crop)
         scaled.crop = QRectF(request.crop->x() * k, request.crop->y() * k,
@@ -58,7 +58,7 @@ FittedSource fitSvg(const QByteArray &bytes, QSize frame, const FitRequest &requ
     const QSize big = result.plan.target.size() * kReferenceSupersampling;
     const QImage fine = renderSvg(svg, result.plan.window, QRect(QPoint(0, 0), big), big);
     if (drawn.isNull() || fine.isNull())
-        return failed(QStringLiteral("o SVG não pôde ser desenhado"));
+        return failed(refusal(RefusalReason::SvgNotDrawn));
     result.fitted =
         fitWindow(drawn, QRectF(whole), whole, frame, request.background, Resample::Stored);
     result.independent = fitWindow(fine, QRectF(QPointF(0, 0), QSizeF(big)), result.plan.target,
@@ -72,22 +72,18 @@ FittedSource readFitted(const QString &path, QSize frame, const FitRequest &requ
                         qint64 maxPixels)
 {
     const QFileInfo info(path);
-    const auto refused = [&path](const QString &why) {
-        return failed(path + QStringLiteral(": ") + why);
-    };
-    if (!info.exists())
-        return refused(QStringLiteral("arquivo não encontrado"));
-    if (info.isDir())
-        return refused(QStringLiteral("é uma pasta, não uma imagem"));
+    const auto refused = [&path](RefusalReason why) { return failed(about(path, refusal(why))); };
+    if (const RefusalReason why = pathRefusal(info); why != RefusalReason::None)
+        return refused(why);
     if (!info.isFile())
-        return refused(QStringLiteral("não é um arquivo comum"));
+        return refused(RefusalReason::NotRegularFile);
     QFile file(path);
-    if (!info.isReadable() || !file.open(QIODevice::ReadOnly))
-        return refused(QStringLiteral("sem permissão de leitura"));
+    if (!file.open(QIODevice::ReadOnly))
+        return refused(RefusalReason::NoReadPermission);
     FittedSource result = fitSourceBytes(file.readAll(), info.suffix().toLower().toLatin1(), frame,
                                          request, maxPixels);
     if (!result.error.isEmpty())
-        result.error = path + QStringLiteral(": ") + result.error;
+        result.error.file = path;
     return result;
 }
 
@@ -95,7 +91,7 @@ FittedSource fitSourceBytes(const QByteArray &bytes, const QByteArray &formatHin
                             const FitRequest &request, qint64 maxPixels)
 {
     if (bytes.isEmpty())
-        return failed(QStringLiteral("arquivo vazio"));
+        return failed(refusal(RefusalReason::EmptyFile));
     if (looksLikeSvg(bytes.left(256)))
         return fitSvg(bytes, frame, request);
     SourcePicture source =
@@ -108,14 +104,13 @@ FittedSource fitSourceBytes(const QByteArray &bytes, const QByteArray &formatHin
         source.image.format() != QImage::Format_ARGB32) {
         source.image.convertTo(QImage::Format_ARGB32);
         if (source.image.isNull() || source.image.format() != QImage::Format_ARGB32)
-            return failed(overBudget());
+            return failed(refusal(RefusalReason::OverBudget));
     }
 
     FitRequest scaled = request;
     if (request.crop) {
-        if (const QString wrong = checkCrop(*request.crop, QSizeF(source.fullSize));
-            !wrong.isEmpty())
-            return failed(wrong, true);
+        if (Refusal wrong = checkCrop(*request.crop, QSizeF(source.fullSize)); !wrong.isEmpty())
+            return failed(std::move(wrong), true);
         // The decoder may have read the picture at a reduced scale.
         const double kx = double(source.image.width()) / source.fullSize.width();
         const double ky = double(source.image.height()) / source.fullSize.height();

@@ -11,7 +11,7 @@
 // A file read and fitted to the frame: the one step that touches the
 // untrusted file, from path to pixels.
 struct FittedSource {
-    QString error;           // "FILE: what is wrong" when the file can't be used; empty on success
+    Refusal error;           // when the file can't be used; empty on success
     bool usageError = false; // the error is in the request (a --crop outside the picture)
     FitPlan plan;            // its window in the picture's own units, as crop is given
     QSizeF sourceSize;       // the whole picture upright in those units (an SVG's own size)
@@ -28,6 +28,6 @@ FittedSource readFitted(const QString &path, QSize frame, const FitRequest &requ
                         qint64 maxPixels = kMaxSourcePixels);
 
 // The same for a picture's bytes; formatHint is the file name's suffix. error
-// holds the reason alone, without a file name.
+// names no file.
 FittedSource fitSourceBytes(const QByteArray &bytes, const QByteArray &formatHint, QSize frame,
                             const FitRequest &request, qint64 maxPixels = kMaxSourcePixels);

@@ -7,8 +7,6 @@
 #include <QImage>
 #include <QImageWriter>
 
-#include <cstring>
-
 QImage toQImage(const IndexedImage &picture)
 {
     QImage image(picture.width, picture.height, QImage::Format_Indexed8);
@@ -33,18 +31,11 @@ QByteArray indexedPng(const IndexedImage &picture)
     return bytes;
 }
 
-bool writeIndexedPng(const IndexedImage &picture, const QString &path, QString *error)
+PngWritten writeIndexedPng(const IndexedImage &picture, const QString &path)
 {
     const QByteArray png = indexedPng(picture);
-    if (png.isEmpty()) {
-        *error = QStringLiteral("o PNG não pôde ser codificado");
-        return false;
-    }
-    const int failure = saveFileWhole(QFile::encodeName(path).toStdString(),
-                                      std::vector<std::uint8_t>(png.begin(), png.end()));
-    if (failure != 0) {
-        *error = QString::fromLocal8Bit(std::strerror(failure));
-        return false;
-    }
-    return true;
+    if (png.isEmpty())
+        return {false, 0};
+    return {true, saveFileWhole(QFile::encodeName(path).toStdString(),
+                                std::vector<std::uint8_t>(png.begin(), png.end()))};
 }

@@ -10,9 +10,16 @@
 // empty if the encoder failed.
 QByteArray indexedPng(const IndexedImage &picture);
 
+// Whether indexedPng's bytes were written, and why not.
+struct PngWritten {
+    bool encoded = true;
+    int systemError = 0; // the errno value of what failed in the writing
+    bool ok() const { return encoded && systemError == 0; }
+};
+
 // Writes indexedPng's bytes with the one file writer (saveFileWhole): the
-// file appears whole or not at all. On failure error says why.
-bool writeIndexedPng(const IndexedImage &picture, const QString &path, QString *error);
+// file appears whole or not at all.
+PngWritten writeIndexedPng(const IndexedImage &picture, const QString &path);
 
 // The picture as a QImage of format Indexed8.
 QImage toQImage(const IndexedImage &picture);

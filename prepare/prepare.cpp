@@ -41,7 +41,7 @@ PreparedPicture preparePicture(const QString &path, const PrepareOptions &option
     result.image = reduceForDevice(result.fitted, options.dither ? kDitheringLevel : 0.0f,
                                    &result.passedThrough);
     if (result.image.indices.empty()) {
-        result.error = path + QStringLiteral(": memória insuficiente para reduzir as cores");
+        result.error = about(path, refusal(RefusalReason::NoMemoryForColours));
         return result;
     }
     const RgbImage reduced = result.image.toRgb();

@@ -19,7 +19,7 @@ constexpr float kDitheringLevel = 0.2f;
 constexpr float kSmoothDitheringLevel = 0.6f;
 
 struct PreparedPicture {
-    QString error;              // empty on success
+    Refusal error;              // empty on success
     bool usageError = false;    // the error is in the options (a --crop outside the picture)
     FitPlan plan;               // how the picture was fitted
     RgbImage fitted;            // the input fitted to the frame, before colours are reduced

@@ -25,32 +25,30 @@ using namespace decode_child;
 
 namespace {
 
-QString inputTooLarge()
+Refusal inputTooLarge()
 {
-    return QStringLiteral("a entrada é maior que %1 MiB, o máximo que se lê")
-        .arg(kMaxInputBytes >> 20);
+    return refusal(RefusalReason::InputTooLarge, kMaxInputBytes >> 20);
 }
 
 // The input, counted as it is read: refused past kMaxInputBytes, whatever
 // the file says of its size.
-QString readInput(QByteArray *bytes)
+Refusal readInput(QByteArray *bytes)
 {
     int error = 0;
     switch (readStandardInput(kMaxInputBytes, bytes, &error)) {
     case InputRead::TooLarge:
         return inputTooLarge();
     case InputRead::Failed:
-        return QStringLiteral("a entrada não pôde ser lida (%1)")
-            .arg(QString::fromLocal8Bit(std::strerror(error)));
+        return refusal(RefusalReason::InputUnreadable, QString::fromLocal8Bit(std::strerror(error)));
     case InputRead::Whole:
         break;
     }
     if (bytes->isEmpty())
-        return QStringLiteral("a entrada está vazia");
+        return refusal(RefusalReason::InputEmpty);
     return {};
 }
 
-int sayRefusal(const QString &why)
+int sayRefusal(const Refusal &why)
 {
     const QByteArray out = childRefusal(why);
     return writeStandardOutput(out.constData(), std::size_t(out.size())) ? 0 : 5;
@@ -62,7 +60,7 @@ int decodeChild(const QByteArray &hint, QSize frame, const FitRequest &request,
     limitDecodeChild(budget);
     // Read before the confinement: reading is all it is, nothing is parsed.
     QByteArray bytes;
-    if (const QString why = readInput(&bytes); !why.isEmpty())
+    if (const Refusal why = readInput(&bytes); !why.isEmpty())
         return sayRefusal(why);
     // A relative name that anything tried would find nothing of the user's.
     if (!leaveTheUsersFolders())
@@ -97,9 +95,9 @@ int decodeChild(const QByteArray &hint, QSize frame, const FitRequest &request,
 FittedSource decodeAndFit(const QByteArray &bytes, const QByteArray &formatHint, QSize frame,
                           const FitRequest &request)
 {
-    if (const QString why = sourceCheckFailure(bytes); !why.isEmpty()) {
+    if (Refusal why = sourceCheckFailure(bytes); !why.isEmpty()) {
         FittedSource refused;
-        refused.error = why;
+        refused.error = std::move(why);
         return refused;
     }
     return fitSourceBytes(bytes, formatHint, frame, request);
@@ -108,9 +106,9 @@ FittedSource decodeAndFit(const QByteArray &bytes, const QByteArray &formatHint,
 FittedSource readAndFitIsolated(const QString &path, QSize frame, const FitRequest &request,
                                 const DecodeBudget &budget)
 {
-    const auto refused = [&path](const QString &why, bool usage = false) {
+    const auto refused = [&path](Refusal why, bool usage = false) {
         FittedSource result;
-        result.error = path + QStringLiteral(": ") + why;
+        result.error = about(path, std::move(why));
         result.usageError = usage;
         return result;
     };
@@ -119,15 +117,12 @@ FittedSource readAndFitIsolated(const QString &path, QSize frame, const FitReque
     QString hint = QStringLiteral("-");
     if (!standardInput) {
         const QFileInfo info(path);
-        if (!info.exists())
-            return refused(QStringLiteral("arquivo não encontrado"));
-        if (info.isDir())
-            return refused(QStringLiteral("é uma pasta, não uma imagem"));
-        if (!info.isReadable())
-            return refused(QStringLiteral("sem permissão de leitura"));
+        if (const RefusalReason why = pathRefusal(info); why != RefusalReason::None)
+            return refused(refusal(why));
         // Without waiting: a FIFO's open waits for a writer.
         if (const int error = input.open(path); error != 0)
-            return refused(QString::fromLocal8Bit(std::strerror(error)));
+            return refused(
+                refusal(RefusalReason::SystemReason, QString::fromLocal8Bit(std::strerror(error))));
         static const QRegularExpression plainSuffix(QStringLiteral("^[a-z0-9]{1,8}$"));
         if (const QString suffix = info.suffix().toLower(); plainSuffix.match(suffix).hasMatch())
             hint = suffix;
@@ -135,21 +130,20 @@ FittedSource readAndFitIsolated(const QString &path, QSize frame, const FitReque
     using Kind = Input::Kind;
     Kind kind = Kind::Other;
     qint64 size = 0;
-    QString wrong;
+    Refusal wrong;
     if (const int error = input.describe(&kind, &size); error != 0)
-        wrong = QString::fromLocal8Bit(std::strerror(error));
+        wrong = refusal(RefusalReason::SystemReason, QString::fromLocal8Bit(std::strerror(error)));
     else if (kind == Kind::Folder)
-        wrong = QStringLiteral("é uma pasta, não uma imagem");
+        wrong = refusal(RefusalReason::IsAFolder);
     else if (standardInput && kind == Kind::Terminal)
-        wrong = QStringLiteral("a entrada padrão é um terminal, não uma imagem");
+        wrong = refusal(RefusalReason::InputTerminal);
     else if (kind == Kind::Terminal || kind == Kind::Device ||
              (!standardInput && kind != Kind::Regular))
         // A device, or a named pipe or socket, may never end: a picture is a
         // file, or comes down standard input's pipe.
-        wrong = QStringLiteral("não é um arquivo comum");
+        wrong = refusal(RefusalReason::NotRegularFile);
     else if (kind == Kind::Regular && size == 0)
-        wrong = standardInput ? QStringLiteral("a entrada está vazia")
-                              : QStringLiteral("arquivo vazio");
+        wrong = refusal(standardInput ? RefusalReason::InputEmpty : RefusalReason::EmptyFile);
     else if (kind == Kind::Regular && size > kMaxInputBytes)
         wrong = inputTooLarge();
     if (!wrong.isEmpty())
@@ -158,25 +152,21 @@ FittedSource readAndFitIsolated(const QString &path, QSize frame, const FitReque
     const Run run = runChild(input, hint.toLatin1(), frame, request, budget);
 
     if (run.status < 0 && run.signal == 0)
-        return refused(QStringLiteral("o leitor isolado não pôde ser iniciado (%1)")
-                           .arg(QString::fromLocal8Bit(std::strerror(-run.status))));
+        return refused(refusal(RefusalReason::ReaderNotStarted,
+                               QString::fromLocal8Bit(std::strerror(-run.status))));
     if (run.overWall && !run.inputRead)
-        return refused(QStringLiteral("a entrada não terminou em %1 s").arg(budget.wallSeconds));
+        return refused(refusal(RefusalReason::InputDidNotEnd, budget.wallSeconds));
     if (run.overWall || run.overCpu || run.endedByLimit || run.status == kOutOfMemoryStatus)
-        return refused(overBudget());
+        return refused(refusal(RefusalReason::OverBudget));
     if (run.signal != 0)
-        return refused(QStringLiteral("o leitor de imagens falhou com esta imagem (sinal %1, "
-                                      "%2)")
-                           .arg(run.signal)
-                           .arg(run.signalName));
+        return refused(refusal(RefusalReason::ReaderSignal, run.signal, run.signalName));
     FittedSource result;
     if (run.status == 0 && decodeResult(run.out, frame, &result)) {
         if (!result.error.isEmpty())
             return refused(result.error, result.usageError);
         return result;
     }
-    return refused(
-        QStringLiteral("o leitor de imagens falhou com esta imagem (saída %1)").arg(run.status));
+    return refused(refusal(RefusalReason::ReaderExit, run.status));
 }
 
 std::optional<int> runDecodeChildIfAsked(int argc, char **argv)

@@ -37,13 +37,13 @@ struct DecodeBudget {
 constexpr int kSvgCpuMilliseconds = 1500;
 
 // What the child does, in this process: the cheap checks on the bytes, the
-// decoding (or the SVG's drawing) and the fit. error holds the reason alone.
+// decoding (or the SVG's drawing) and the fit. error names no file.
 // The fuzz target calls it directly.
 FittedSource decodeAndFit(const QByteArray &bytes, const QByteArray &formatHint, QSize frame,
                           const FitRequest &request);
 
-// The file at path decoded and fitted in a child under budget. error starts
-// with path, as every message of the reader does. The path must be a regular
+// The file at path decoded and fitted in a child under budget. error is
+// about path, as every refusal of the reader is. The path must be a regular
 // file of at most kMaxInputBytes; "-" is standard input, of any kind, read
 // under the same limit.
 FittedSource readAndFitIsolated(const QString &path, QSize frame, const FitRequest &request,
@@ -63,7 +63,7 @@ bool confineDecodeChild(const DecodeBudget &budget);
 bool landlockAvailable();
 
 // A refusal as the child says it on its pipe, for a stand-in child in tests.
-QByteArray childRefusal(const QString &why, bool usageError = false);
+QByteArray childRefusal(const Refusal &why, bool usageError = false);
 
 // When argv asks for the decoding child, runs it and ends the process (a
 // malformed request gives exit status 2 back to main); otherwise nothing,

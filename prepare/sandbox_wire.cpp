@@ -93,8 +93,10 @@ bool decodeResult(const QByteArray &bytes, QSize frame, FittedSource *result)
     quint8 tag = 0;
     in >> tag;
     if (tag == quint8(kRefusal)) {
-        in >> result->error >> result->usageError;
-        return in.status() == QDataStream::Ok && in.atEnd() && !result->error.isEmpty();
+        if (!readRefusal(in, &result->error))
+            return false;
+        in >> result->usageError;
+        return in.status() == QDataStream::Ok && in.atEnd();
     }
     if (tag != quint8(kPicture))
         return false;
@@ -116,10 +118,12 @@ bool decodeResult(const QByteArray &bytes, QSize frame, FittedSource *result)
 
 using namespace decode_child;
 
-QByteArray childRefusal(const QString &why, bool usageError)
+QByteArray childRefusal(const Refusal &why, bool usageError)
 {
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
-    out << quint8(kRefusal) << why.left(int(kMaxMessageBytes)) << usageError;
+    out << quint8(kRefusal);
+    writeRefusal(out, why);
+    out << usageError;
     return bytes;
 }

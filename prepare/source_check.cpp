@@ -260,18 +260,14 @@ qint64 bmpRunsPainted(QByteArrayView b, qint64 offset, bool four)
     return -1;
 }
 
-QString doesNotFit(QSize size, qsizetype bytes)
+Refusal doesNotFit(QSize size, qsizetype bytes)
 {
-    return QStringLiteral("a imagem declara %1 x %2 pixels, que não cabem nos seus %3 bytes")
-        .arg(size.width())
-        .arg(size.height())
-        .arg(bytes);
+    return refusal(RefusalReason::DeclaresTooMuch, size.width(), size.height(), bytes);
 }
 
-QString incomplete()
+Refusal incomplete()
 {
-    return QStringLiteral("a imagem está incompleta: o arquivo termina antes dos pixels que "
-                          "ela declara");
+    return refusal(RefusalReason::Incomplete);
 }
 
 } // namespace
@@ -313,7 +309,7 @@ DeclaredPicture declaredPicture(QByteArrayView b)
 
 // What a format's own bounds say of the bytes: a size they cannot carry, a
 // cut file, a JPEG of too many scans.
-static QString formatFailure(QByteArrayView b)
+static Refusal formatFailure(QByteArrayView b)
 {
     const DeclaredPicture declared = declaredPicture(b);
     if (!declared.format)
@@ -331,10 +327,7 @@ static QString formatFailure(QByteArrayView b)
         const JpegFrame jpeg = walkJpeg(b);
         if (jpeg.scans > kMaxJpegScans ||
             qint64(jpeg.scans) * pixels > kMaxJpegScanMegapixels * 1'000'000)
-            return overBudget() + QStringLiteral(" (um JPEG de %1 varreduras de %2 x %3 pixels)")
-                                      .arg(jpeg.scans)
-                                      .arg(size.width())
-                                      .arg(size.height());
+            return refusal(RefusalReason::OverBudgetJpeg, jpeg.scans, size.width(), size.height());
         // Huffman coding spends at least one bit on each 8 x 8 block of the
         // first component (ITU-T T.81, F.1.2.1).
         if (!jpeg.arithmetic && pixels > qint64(bytes) * 8 * 64)
@@ -358,9 +351,7 @@ static QString formatFailure(QByteArrayView b)
         // Qt decodes 16 bits a sample into 8 bytes a pixel, then converts:
         // twice the time and memory of an 8-bit picture of the same size.
         if (depth == 16 && pixels * 8 > kMax16BitPngBytes)
-            return overBudget() + QStringLiteral(" (um PNG de 16 bits de %1 x %2 pixels)")
-                                      .arg(size.width())
-                                      .arg(size.height());
+            return refusal(RefusalReason::OverBudgetPng16, size.width(), size.height());
         return {};
     }
     if (format == "gif") {
@@ -420,11 +411,11 @@ static QString formatFailure(QByteArrayView b)
     return {};
 }
 
-QString sourceCheckFailure(QByteArrayView b)
+Refusal sourceCheckFailure(QByteArrayView b)
 {
     // A file that lies about its size is told so first; one that tells the
     // truth may still be too large for its format to be decoded whole.
-    if (QString why = formatFailure(b); !why.isEmpty())
+    if (Refusal why = formatFailure(b); !why.isEmpty())
         return why;
     const DeclaredPicture declared = declaredPicture(b);
     if (!declared.format || !declared.size.isValid())

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "refusal.h"
+
 #include <QByteArrayView>
 #include <QSize>
-#include <QString>
 
 // Cheap checks on a picture file's bytes before any decoder sees them: what
 // its header claims must fit in the bytes that follow, and a JPEG may not ask
@@ -38,6 +39,6 @@ struct DeclaredPicture {
 };
 DeclaredPicture declaredPicture(QByteArrayView file);
 
-// Why the bytes can't be the picture they claim to be, in Portuguese as
-// displayctl speaks; empty when nothing is wrong that a cheap look can see.
-QString sourceCheckFailure(QByteArrayView file);
+// Why the bytes can't be the picture they claim to be; empty when nothing is
+// wrong that a cheap look can see.
+Refusal sourceCheckFailure(QByteArrayView file);

@@ -11,9 +11,9 @@
 
 namespace {
 
-SourcePicture refused(const QString &path, const QString &why)
+SourcePicture refused(Refusal why)
 {
-    return {QImage(), QSize(), path + QStringLiteral(": ") + why};
+    return {QImage(), QSize(), std::move(why)};
 }
 
 // The largest reduction of 1, 1/2, 1/4 or 1/8 (what a JPEG decoder does
@@ -32,12 +32,10 @@ int reductionFor(QSize upright, QSize frame, FitMode mode, const std::optional<Q
     return reduction;
 }
 
-QString tooLarge(QSize size, qint64 maxPixels)
+Refusal tooLarge(QSize size, qint64 maxPixels)
 {
-    return QStringLiteral("a imagem tem %1 x %2 pixels; lê-se no máximo %3 megapixels")
-        .arg(size.width())
-        .arg(size.height())
-        .arg(maxPixels / 1'000'000);
+    return refusal(RefusalReason::TooManyPixels, size.width(), size.height(),
+                   maxPixels / 1'000'000);
 }
 
 // The first warning a decoder gives while it reads: libjpeg's "premature end
@@ -71,29 +69,18 @@ private:
 
 } // namespace
 
-QString overBudget()
-{
-    return QStringLiteral("a imagem exige mais tempo ou memória do que o permitido");
-}
-
-QString sizeRefusal(const QByteArray &format, QSize size, qint64 maxPixels)
+Refusal sizeRefusal(const QByteArray &format, QSize size, qint64 maxPixels)
 {
     const qint64 pixels = qint64(size.width()) * size.height();
     if (pixels > maxPixels)
         return tooLarge(size, maxPixels);
     if (size.width() > kMaxSourceSide || size.height() > kMaxSourceSide)
-        return QStringLiteral("a imagem tem %1 x %2 pixels; lê-se no máximo %3 pixels de lado")
-            .arg(size.width())
-            .arg(size.height())
-            .arg(kMaxSourceSide);
+        return refusal(RefusalReason::SideTooLong, size.width(), size.height(), kMaxSourceSide);
     const bool jpeg = format == "jpeg" || format == "jpg";
     if (!jpeg && pixels > std::min(maxPixels, kMaxWholeDecodePixels))
-        return overBudget() + QStringLiteral(" (um %1 de %2 x %3 pixels; lê-se até %4 megapixels "
-                                             "nesse formato)")
-                                  .arg(QString::fromLatin1(format.toUpper()))
-                                  .arg(size.width())
-                                  .arg(size.height())
-                                  .arg(std::min(maxPixels, kMaxWholeDecodePixels) / 1'000'000);
+        return refusal(RefusalReason::OverBudgetWhole, QString::fromLatin1(format.toUpper()),
+                       size.width(), size.height(),
+                       std::min(maxPixels, kMaxWholeDecodePixels) / 1'000'000);
     return {};
 }
 
@@ -101,24 +88,20 @@ SourcePicture readSourcePicture(const QString &path, QSize frame, FitMode mode, 
                                 std::optional<QRectF> crop)
 {
     const QFileInfo info(path);
-    if (!info.exists())
-        return refused(path, QStringLiteral("arquivo não encontrado"));
-    if (info.isDir())
-        return refused(path, QStringLiteral("é uma pasta, não uma imagem"));
-    if (!info.isReadable())
-        return refused(path, QStringLiteral("sem permissão de leitura"));
+    if (const RefusalReason why = pathRefusal(info); why != RefusalReason::None)
+        return refused(about(path, refusal(why)));
     if (!info.isFile())
-        return refused(path, QStringLiteral("não é um arquivo comum"));
+        return refused(about(path, refusal(RefusalReason::NotRegularFile)));
     if (info.size() == 0)
-        return refused(path, QStringLiteral("arquivo vazio"));
+        return refused(about(path, refusal(RefusalReason::EmptyFile)));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return refused(path, file.errorString());
+        return refused(about(path, refusal(RefusalReason::SystemReason, file.errorString())));
     const QByteArray bytes = file.readAll();
     SourcePicture picture =
         readSourceBytes(bytes, info.suffix().toLower().toLatin1(), frame, mode, maxPixels, crop);
     if (picture.image.isNull())
-        picture.error = path + QStringLiteral(": ") + picture.error;
+        picture.error.file = path;
     return picture;
 }
 
@@ -136,22 +119,21 @@ SourcePicture readSourceBytes(const QByteArray &bytes, const QByteArray &formatH
         int(std::max<qint64>(8, qint64(kDecodeAllocationLimitMiB) * maxPixels / kMaxSourcePixels)));
     reader.setAutoTransform(true);
     if (!reader.canRead())
-        return {QImage(), QSize(), QStringLiteral("não é uma imagem num formato legível")};
+        return refused(refusal(RefusalReason::UnreadableFormat));
     // Qt SVG's image plugin would draw SVG without the checks of our own
     // reader; compressed SVG is not read at all.
     if (reader.format() == "svgz")
-        return {QImage(), QSize(),
-                QStringLiteral("SVG comprimido (svgz) não é lido: descomprima-o antes com gunzip")};
+        return refused(refusal(RefusalReason::SvgzNotRead));
     if (reader.format().startsWith("svg"))
-        return {QImage(), QSize(), QStringLiteral("SVG é lido pelo seu próprio leitor")};
+        return refused(refusal(RefusalReason::SvgOwnReader));
 
     const QSize stored = reader.size();
     if (!stored.isValid() || stored.isEmpty())
-        return {QImage(), QSize(), QStringLiteral("a imagem não tem pixels")};
+        return refused(refusal(RefusalReason::NoPixels));
     // The format is the name it was found by: "jpg" from a file's suffix.
     const bool jpeg = reader.format() == "jpeg" || reader.format() == "jpg";
-    if (const QString why = sizeRefusal(reader.format(), stored, maxPixels); !why.isEmpty())
-        return {QImage(), QSize(), why};
+    if (Refusal why = sizeRefusal(reader.format(), stored, maxPixels); !why.isEmpty())
+        return refused(std::move(why));
     const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
     const QSize upright = turned ? stored.transposed() : stored;
     if (jpeg && reader.supportsOption(QImageIOHandler::ScaledSize)) {
@@ -172,15 +154,14 @@ SourcePicture readSourceBytes(const QByteArray &bytes, const QByteArray &formatH
     // Qt says so when the allocation limit or the memory runs out.
     if (complaint.contains(QStringLiteral("allocation limit")) ||
         complaint.contains(QStringLiteral("out of memory")))
-        return {QImage(), QSize(), overBudget()};
+        return refused(refusal(RefusalReason::OverBudget));
     if (!read || !complaint.isEmpty())
-        return {QImage(), QSize(),
-                QStringLiteral("a imagem não pôde ser decodificada (%1)")
-                    .arg(complaint.isEmpty() ? reader.errorString() : complaint)};
+        return refused(refusal(RefusalReason::NotDecoded,
+                               complaint.isEmpty() ? reader.errorString() : complaint));
     if (qint64(image.width()) * image.height() > maxPixels)
-        return {QImage(), QSize(), tooLarge(image.size(), maxPixels)};
+        return refused(tooLarge(image.size(), maxPixels));
     // A header that understated the picture: its decoded size is the size.
     const QSize full =
         image.size() == upright || reader.scaledSize().isValid() ? upright : image.size();
-    return {image, full, QString()};
+    return {image, full, Refusal()};
 }

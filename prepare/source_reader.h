@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fit.h"
+#include "refusal.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -27,16 +28,14 @@ constexpr qint64 kMaxSourceSide = 65'535;
 // a lower pixel limit lowers it in proportion.
 constexpr int kDecodeAllocationLimitMiB = 512;
 
-// Said of a picture that needs more than the reader may spend on it.
-QString overBudget();
 // Why a picture of format (as Qt names it) and size is not decoded: too many
 // pixels, or a side too long, for that format; empty when it may be.
-QString sizeRefusal(const QByteArray &format, QSize size, qint64 maxPixels = kMaxSourcePixels);
+Refusal sizeRefusal(const QByteArray &format, QSize size, qint64 maxPixels = kMaxSourcePixels);
 
 struct SourcePicture {
     QImage image;   // upright (EXIF orientation applied); null on failure
     QSize fullSize; // upright, before any reduction in the decoder
-    QString error;  // "FILE: what is wrong", in Portuguese as displayctl speaks, when image is null
+    Refusal error;  // about the file, when image is null
 };
 
 // Decodes the picture at path with whichever of Qt's image plugins reads it.
@@ -53,8 +52,8 @@ SourcePicture readSourcePicture(const QString &path, QSize frame, FitMode mode,
                                 std::optional<QRectF> crop = std::nullopt);
 
 // The same for a picture's bytes; formatHint is the file name's suffix, which
-// is how formats without a signature (TGA) are found. error holds the reason
-// alone, without a file name.
+// is how formats without a signature (TGA) are found. error names no
+// file.
 SourcePicture readSourceBytes(const QByteArray &bytes, const QByteArray &formatHint, QSize frame,
                               FitMode mode, qint64 maxPixels = kMaxSourcePixels,
                               std::optional<QRectF> crop = std::nullopt);

@@ -67,7 +67,7 @@ std::optional<QByteArray> dataUriBytes(QStringView value)
 // would be drawn and the element is dropped.
 struct Embedded {
     QString uri;
-    QString refusal;
+    Refusal refusal;
     qint64 pixels = 0;
 };
 
@@ -80,7 +80,7 @@ Embedded checkEmbedded(QStringView value)
     // A document inside the document would be drawn by Qt SVG's image
     // plugin, which opens what it refers to: never read.
     if (looksLikeSvg(bytes->left(256))) {
-        embedded.refusal = QStringLiteral("o SVG traz outro SVG dentro de si, o que não se lê");
+        embedded.refusal = refusal(RefusalReason::SvgNested);
         return embedded;
     }
     QBuffer buffer;
@@ -90,11 +90,12 @@ Embedded checkEmbedded(QStringView value)
     if (!reader.canRead())
         return embedded;
     if (reader.format().startsWith("svg")) {
-        embedded.refusal = QStringLiteral("o SVG traz outro SVG dentro de si, o que não se lê");
+        embedded.refusal = refusal(RefusalReason::SvgNested);
         return embedded;
     }
-    if (const QString why = sourceCheckFailure(*bytes); !why.isEmpty()) {
-        embedded.refusal = QStringLiteral("o SVG traz uma imagem recusada: %1").arg(why);
+    if (Refusal why = sourceCheckFailure(*bytes); !why.isEmpty()) {
+        embedded.refusal = refusal(RefusalReason::SvgRefusedPicture);
+        embedded.refusal.cause = std::make_shared<const Refusal>(std::move(why));
         return embedded;
     }
     const QSize size = reader.size();
@@ -124,11 +125,16 @@ bool isHref(const QXmlStreamAttribute &attribute)
     return attribute.name() == QLatin1String("href");
 }
 
-SvgDocument refuse(const QString &why)
+SvgDocument refuse(Refusal why)
 {
     SvgDocument d;
-    d.error = why;
+    d.error = std::move(why);
     return d;
+}
+
+template <typename... Values> SvgDocument refuse(RefusalReason reason, const Values &...values)
+{
+    return refuse(refusal(reason, values...));
 }
 
 } // namespace
@@ -146,7 +152,7 @@ bool looksLikeSvg(const QByteArray &head)
 SvgDocument parseSvg(const QByteArray &bytes)
 {
     if (bytes.size() > kMaxSvgBytes)
-        return refuse(QStringLiteral("o SVG tem mais de %1 MiB").arg(kMaxSvgBytes / (1024 * 1024)));
+        return refuse(RefusalReason::SvgTooBig, kMaxSvgBytes / (1024 * 1024));
 
     QXmlStreamReader reader(bytes);
     QByteArray cleaned;
@@ -168,24 +174,22 @@ SvgDocument parseSvg(const QByteArray &bytes)
         case QXmlStreamReader::DTD:
             // Entities are where the billion laughs live, and SVG needs none.
             if (!reader.entityDeclarations().isEmpty() || reader.text().contains(u'['))
-                return refuse(QStringLiteral("o SVG declara entidades (DTD), o que não se lê"));
+                return refuse(RefusalReason::SvgEntities);
             break;
         case QXmlStreamReader::EntityReference:
-            return refuse(QStringLiteral("o SVG usa entidades não definidas"));
+            return refuse(RefusalReason::SvgUndefinedEntities);
         case QXmlStreamReader::ProcessingInstruction:
             break; // xml-stylesheet and any other: dropped
         case QXmlStreamReader::StartElement: {
             if (int(stack.size()) >= kMaxSvgDepth)
-                return refuse(QStringLiteral("o SVG aninha elementos em mais de %1 níveis")
-                                  .arg(kMaxSvgDepth));
+                return refuse(RefusalReason::SvgTooDeep, kMaxSvgDepth);
             if (int(nodes.size()) >= kMaxSvgElements)
-                return refuse(
-                    QStringLiteral("o SVG tem mais de %1 elementos").arg(kMaxSvgElements));
+                return refuse(RefusalReason::SvgTooManyElements, kMaxSvgElements);
             const QStringView name = reader.name();
             const QXmlStreamAttributes attributes = reader.attributes();
             if (!rootSeen) {
                 if (name != QLatin1String("svg"))
-                    return refuse(QStringLiteral("não é uma imagem num formato legível"));
+                    return refuse(RefusalReason::UnreadableFormat);
                 rootSeen = true;
             }
             nodes.push_back({});
@@ -223,9 +227,8 @@ SvgDocument parseSvg(const QByteArray &bytes)
                     return refuse(embedded.refusal);
                 embeddedPixels += embedded.pixels;
                 if (embeddedPixels > kMaxWholeDecodePixels)
-                    return refuse(QStringLiteral("o SVG traz imagens de mais de %1 megapixels ao "
-                                                 "todo")
-                                      .arg(kMaxWholeDecodePixels / 1'000'000));
+                    return refuse(RefusalReason::SvgPicturesTooLarge,
+                                  kMaxWholeDecodePixels / 1'000'000);
                 if (embedded.uri.isEmpty())
                     outside = true; // nothing Qt reads: it would try it as a file name
                 else
@@ -258,7 +261,7 @@ SvgDocument parseSvg(const QByteArray &bytes)
         case QXmlStreamReader::Characters:
             if (!dropping && !stack.empty()) {
                 if (hasOutsideUrl(reader.text().toString()))
-                    return refuse(QStringLiteral("o SVG importa folhas de estilo de fora"));
+                    return refuse(RefusalReason::SvgOutsideStyles);
                 writer.writeCharacters(reader.text().toString());
             }
             break;
@@ -267,11 +270,9 @@ SvgDocument parseSvg(const QByteArray &bytes)
         }
     }
     if (reader.hasError())
-        return refuse(QStringLiteral("o SVG não é XML válido (linha %1: %2)")
-                          .arg(reader.lineNumber())
-                          .arg(reader.errorString()));
+        return refuse(RefusalReason::SvgNotXml, reader.lineNumber(), reader.errorString());
     if (!rootSeen)
-        return refuse(QStringLiteral("não é uma imagem num formato legível"));
+        return refuse(RefusalReason::UnreadableFormat);
     writer.writeEndDocument();
 
     // What one element costs to draw with every <use> expanded; a <use> that
@@ -306,26 +307,23 @@ SvgDocument parseSvg(const QByteArray &bytes)
     };
     const qint64 total = nodes.empty() ? 0 : drawn(0);
     if (tooDeep)
-        return refuse(
-            QStringLiteral("o SVG encadeia <use> em mais de %1 níveis").arg(4 * kMaxSvgDepth));
+        return refuse(RefusalReason::SvgUseTooDeep, 4 * kMaxSvgDepth);
     if (total > kMaxSvgDrawnElements)
-        return refuse(
-            QStringLiteral("o SVG desenharia mais de %1 elementos (<use> que se multiplicam)")
-                .arg(kMaxSvgDrawnElements));
+        return refuse(RefusalReason::SvgMultiplies, kMaxSvgDrawnElements);
     if (cycle)
-        return refuse(QStringLiteral("o SVG tem um <use> que se refere a si mesmo"));
+        return refuse(RefusalReason::SvgUseCycle);
 
     document.content = cleaned;
     document.renderer = std::make_shared<QSvgRenderer>(document.content);
     if (!document.renderer->isValid())
-        return refuse(QStringLiteral("o SVG não pôde ser lido"));
+        return refuse(RefusalReason::SvgUnreadable);
     // The renderer's view box: the file's viewBox, or its width and height
     // in whatever units they are given.
     document.size = document.renderer->viewBoxF().size();
     const double w = document.size.width(), h = document.size.height();
     if (!(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h) || w / h > 1e6 ||
         h / w > 1e6)
-        return refuse(QStringLiteral("a imagem não tem pixels (o tamanho do SVG não é válido)"));
+        return refuse(RefusalReason::SvgBadSize);
     return document;
 }
 

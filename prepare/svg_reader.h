@@ -1,5 +1,7 @@
 #pragma once
 
+#include "refusal.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QRect>
@@ -24,7 +26,7 @@ struct SvgDocument {
     QByteArray content; // what the renderer is given: the file less any outside reference
     QSizeF size;        // the picture's size in its own units (its "source pixels")
     std::shared_ptr<QSvgRenderer> renderer; // loaded from content
-    QString error; // why it is refused, in Portuguese; empty when it is not
+    Refusal error;                          // why it is refused; empty when it is not
 };
 
 // Whether the bytes at the start of a file look like XML or SVG text.

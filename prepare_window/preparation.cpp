@@ -2,6 +2,7 @@
 
 #include "prepare.h"
 #include "protocol.h"
+#include "refusal_words.h"
 #include "sandbox.h"
 
 #include <QFutureWatcher>
@@ -85,7 +86,7 @@ SourcePreview readSourcePreview(const QString &path, QColor background)
     request.background = background;
     const FittedSource read = readAndFitIsolated(path, QSize(kPreviewSide, kPreviewSide), request);
     SourcePreview preview;
-    preview.error = read.error;
+    preview.error = refusalWords(read.error);
     if (!read.error.isEmpty())
         return preview;
     preview.picture = toQImage(read.fitted);
@@ -121,7 +122,7 @@ PreparedView refinedView(const QString &path, const PrepareSettings &settings)
     PreparedPicture prepared = preparePicture(path, options);
     PreparedView view;
     view.refined = true;
-    view.error = prepared.error;
+    view.error = refusalWords(prepared.error);
     if (!prepared.error.isEmpty())
         return view;
     view.plan = prepared.plan;

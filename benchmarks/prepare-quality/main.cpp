@@ -41,6 +41,7 @@
 #include "prepare.h"
 #include "protocol.h"
 #include "quality.h"
+#include "refusal_words.h"
 #include "render.h"
 #include "source_reader.h"
 
@@ -52,6 +53,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <set>
 
 namespace {
@@ -78,7 +80,7 @@ bool deviceViewOf(const char *path, RgbImage *shown)
 {
     const GeneratedImage generated = generateTransferImage(path);
     if (!generated.ok) {
-        std::fprintf(stderr, "prepare-quality: %s: %s\n", path, generated.error.c_str());
+        std::fprintf(stderr, "prepare-quality: %s: refused (%d)\n", path, int(generated.refusal));
         return false;
     }
     const std::vector<std::uint8_t> bgra = renderTransferImage(generated.bytes);
@@ -117,7 +119,7 @@ int fit(const QStringList &args)
     const QSize frame(protocol::kImageWidth, protocol::kImageHeight);
     const FittedSource source = readFitted(args[0], frame, request);
     if (!source.error.isEmpty()) {
-        std::fprintf(stderr, "prepare-quality: %s\n", qPrintable(source.error));
+        std::fprintf(stderr, "prepare-quality: %s\n", qPrintable(refusalWords(source.error)));
         return 1;
     }
     if (args.size() > 4 && !qimageOf(source.independent).save(args[4], "png"))
@@ -198,7 +200,7 @@ int traits(const QStringList &args)
     const SourcePicture source = readSourcePicture(
         args[0], QSize(protocol::kImageWidth, protocol::kImageHeight), FitMode::Auto);
     if (source.image.isNull()) {
-        std::fprintf(stderr, "prepare-quality: %s\n", qPrintable(source.error));
+        std::fprintf(stderr, "prepare-quality: %s\n", qPrintable(refusalWords(source.error)));
         return 1;
     }
     const PictureTraits t = pictureTraits(source.image);
@@ -317,9 +319,11 @@ int reduce(const QStringList &args)
     const IndexedImage reduced =
         reduceForDevice(rgbOf(fitted), args[2].toFloat(), nullptr,
                         args.size() > 3 ? args[3].toFloat() : kSmoothDitheringLevel);
-    QString error;
-    if (reduced.indices.empty() || !writeIndexedPng(reduced, args[1], &error)) {
-        std::fprintf(stderr, "prepare-quality: %s: %s\n", qPrintable(args[1]), qPrintable(error));
+    if (reduced.indices.empty())
+        return 1;
+    if (const PngWritten written = writeIndexedPng(reduced, args[1]); !written.ok()) {
+        std::fprintf(stderr, "prepare-quality: %s: %s\n", qPrintable(args[1]),
+                     written.encoded ? std::strerror(written.systemError) : "PNG not encoded");
         return 1;
     }
     return 0;

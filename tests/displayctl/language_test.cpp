@@ -2,9 +2,10 @@
 // window's own words under Brazilian Portuguese, English under C, numbers
 // by LC_NUMERIC alone.
 #include "displayctl_texts.h"
-#include "image_messages.h"
 #include "port_lock.h"
 #include "prepare_texts.h"
+#include "program_messages.h"
+#include "refusal_words.h"
 #include "serial_messages.h"
 #include "terminal_progress.h"
 #include "text_messages.h"
@@ -54,11 +55,6 @@ TEST(Language, ThePortugueseCatalogueGivesTheWindowsOwnWords)
         {i18n::tr(texts::kModbusBadAnswer), messages::kModbusBadAnswer},
         {i18n::tr(texts::kModbusPortError), messages::kModbusPortError},
         {i18n::tr(texts::kModbusChannelClosed), messages::kModbusChannelClosed},
-        {i18n::tr(texts::kWrongSize), messages::kWrongSizeMessage},
-        {i18n::tr(texts::kFileUnreadable), messages::kFileUnreadableMessage},
-        {i18n::tr(texts::kNotPng), messages::kNotPngMessage},
-        {i18n::tr(texts::kCorruptPng), messages::kCorruptPngMessage},
-        {i18n::tr(texts::kUnsupportedFormat), messages::kUnsupportedFormatMessage},
         {fmt(texts::kConnectFailed, "/dev/ttyUSB0"), messages::connectFailed("/dev/ttyUSB0")},
         {fmt(texts::kUnsupportedCharacters, "€ ✓"), messages::unsupportedCharacters("€ ✓")},
         {i18n::format(i18n::tr(texts::kTextWriteFailedRegister), 12901u, "motivo"),
@@ -68,6 +64,24 @@ TEST(Language, ThePortugueseCatalogueGivesTheWindowsOwnWords)
     };
     for (const Case &c : cases)
         EXPECT_EQ(c.displayctl, c.window);
+}
+
+// Every reason a PNG is refused for: the window's own words under Brazilian
+// Portuguese, English under C.
+TEST(Language, EveryImageRefusalHasItsWordsInBothLanguages)
+{
+    for (int r = int(ImageRefusal::None) + 1; r < kImageRefusals; ++r) {
+        SCOPED_TRACE(r);
+        const ImageRefusal why = ImageRefusal(r);
+        EXPECT_EQ(imageRefusalText(why), messages::imageRefused(why));
+        const InLocale messages(LC_MESSAGES, "C");
+        ASSERT_TRUE(messages.ok());
+        EXPECT_FALSE(imageRefusalText(why).empty());
+        EXPECT_NE(imageRefusalText(why), messages::imageRefused(why));
+    }
+    const InLocale messages(LC_MESSAGES, "C");
+    EXPECT_EQ(imageRefusalText(ImageRefusal::WrongSize),
+              "Picture of unsuitable dimensions! Required dimensions: 134x342");
 }
 
 TEST(Language, ALibrarysWindowMessageIsSaidInTheUsersLanguage)
@@ -82,8 +96,6 @@ TEST(Language, ALibrarysWindowMessageIsSaidInTheUsersLanguage)
         {"pt_BR.UTF-8", noAnswer, noAnswer},
         {"C", noAnswer, "the device did not answer (Connection timed out)"},
         {"C", messages::kPortBusy, "the port is in use by another program"},
-        {"C", messages::kWrongSizeMessage,
-         "Picture of unsuitable dimensions! Required dimensions: 134x342"},
         // None of the window's: as it came.
         {"C", "Permission denied", "Permission denied"},
         {"pt_BR.UTF-8", "", ""},
@@ -98,33 +110,88 @@ TEST(Language, ALibrarysWindowMessageIsSaidInTheUsersLanguage)
 
 TEST(Language, APictureReadersRefusalIsSaidInTheUsersLanguage)
 {
+    const auto svgCarrying = [](Refusal cause) {
+        Refusal refused = refusal(RefusalReason::SvgRefusedPicture);
+        refused.cause = std::make_shared<const Refusal>(std::move(cause));
+        return refused;
+    };
     struct Case {
-        const char *library; // as the prepare library words it
+        Refusal refused;
+        const char *file;
+        const char *portuguese; // the window's words
         const char *english;
     };
     const Case cases[] = {
-        {"photo.jpg: arquivo vazio", "photo.jpg: empty file"},
-        // A name may hold ": " itself; the words and their values follow it.
-        {"a: b.svg: o SVG não é XML válido (linha 3: Premature end of document.)",
+        {refusal(RefusalReason::EmptyFile), "photo.jpg", "photo.jpg: arquivo vazio",
+         "photo.jpg: empty file"},
+        // A name may hold ": " itself.
+        {refusal(RefusalReason::SvgNotXml, 3, QStringLiteral("Premature end of document.")),
+         "a: b.svg", "a: b.svg: o SVG não é XML válido (linha 3: Premature end of document.)",
          "a: b.svg: the SVG is not valid XML (line 3: Premature end of document.)"},
-        {"x.jpg: a imagem exige mais tempo ou memória do que o permitido (um JPEG de 500 "
+        {refusal(RefusalReason::OverBudgetJpeg, 500, 4000, 3000), "x.jpg",
+         "x.jpg: a imagem exige mais tempo ou memória do que o permitido (um JPEG de 500 "
          "varreduras de 4000 x 3000 pixels)",
          "x.jpg: the picture needs more time or memory than allowed (a JPEG of 500 scans of "
          "4000 x 3000 pixels)"},
-        {"x.png: --crop 1,2,3.5,4 sai da imagem, que tem 2 x 2 pixels",
+        {refusal(RefusalReason::CropOutside, 1.0, 2.0, 3.5, 4.0, 2.0, 2.0), "x.png",
+         "x.png: --crop 1,2,3.5,4 sai da imagem, que tem 2 x 2 pixels",
          "x.png: --crop 1,2,3.5,4 goes outside the picture, which has 2 x 2 pixels"},
-        {"--crop quer largura e altura positivas", "--crop needs a positive width and height"},
-        // Not one of the library's refusals: as it came.
-        {"x.png: something else", "x.png: something else"},
-        {"x.png: arquivo vazio, ou quase", "x.png: arquivo vazio, ou quase"},
+        {refusal(RefusalReason::CropNeedsSize), "", "--crop quer largura e altura positivas",
+         "--crop needs a positive width and height"},
+        // The refused picture inside an SVG, said as its own refusal.
+        {svgCarrying(refusal(RefusalReason::OverBudgetPng16, 6000, 5000)), "logo.svg",
+         "logo.svg: o SVG traz uma imagem recusada: a imagem exige mais tempo ou memória do que "
+         "o permitido (um PNG de 16 bits de 6000 x 5000 pixels)",
+         "logo.svg: the SVG carries a refused picture: the picture needs more time or memory "
+         "than allowed (a 16-bit PNG of 6000 x 5000 pixels)"},
+        // The system's own words: as they came.
+        {refusal(RefusalReason::SystemReason, QStringLiteral("Permission denied")), "x.png",
+         "x.png: Permission denied", "x.png: Permission denied"},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.library);
-        const QString library = QString::fromUtf8(c.library);
-        EXPECT_EQ(readerText(library), library) << "Brazilian Portuguese: the library's own words";
+        SCOPED_TRACE(c.english);
+        const QString file = QString::fromUtf8(c.file);
+        EXPECT_EQ(refusalText(c.refused, file).toStdString(), c.portuguese)
+            << "Brazilian Portuguese: the window's own words";
         const InLocale messages(LC_MESSAGES, "C");
         ASSERT_TRUE(messages.ok());
-        EXPECT_EQ(readerText(library).toStdString(), c.english);
+        EXPECT_EQ(refusalText(c.refused, file).toStdString(), c.english);
+    }
+}
+
+// Every reason the prepare library gives, with a value for each of its
+// words: English under C, the preparation window's words under Brazilian
+// Portuguese, so that a reason without words, or words that lose a value,
+// fail here.
+TEST(Language, EveryRefusalOfThePrepareLibraryHasItsWordsInBothLanguages)
+{
+    for (int r = int(RefusalReason::None) + 1; r < kRefusalReasons; ++r) {
+        SCOPED_TRACE(r);
+        Refusal refused;
+        refused.reason = RefusalReason(r);
+        for (int i = 1; i <= 6; ++i)
+            refused.values << QStringLiteral("<%1>").arg(i);
+        if (refused.reason == RefusalReason::SvgRefusedPicture) {
+            refused.values.clear();
+            refused.cause = std::make_shared<const Refusal>(refusal(RefusalReason::Incomplete));
+        }
+        const QString file = QStringLiteral("in.png");
+        EXPECT_EQ(refusalText(refused, file), refusalWords(about(file, refused)));
+        const InLocale messages(LC_MESSAGES, "C");
+        ASSERT_TRUE(messages.ok());
+        const QString english = refusalText(refused, file);
+        EXPECT_TRUE(english.startsWith(QStringLiteral("in.png: "))) << english.toStdString();
+        EXPECT_GT(english.size(), 10) << english.toStdString();
+        EXPECT_FALSE(english.contains(QLatin1Char('%'))) << english.toStdString();
+        // The system's words are the same in both.
+        if (refused.reason != RefusalReason::SystemReason) {
+            EXPECT_NE(english, refusalWords(about(file, refused)))
+                << "the English words: " << english.toStdString();
+        }
+        // A value the words have room for is said; none twice.
+        const QString window = refusalWords(refused);
+        for (const QString &value : refused.values)
+            EXPECT_EQ(english.count(value), window.count(value)) << value.toStdString();
     }
 }
 

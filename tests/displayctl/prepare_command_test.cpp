@@ -161,7 +161,7 @@ TEST_F(PrepareCommand, WritesAPictureTheWindowLoadsAndSaysHowClose)
     EXPECT_TRUE(run.err.contains(QStringLiteral("com desfoque")));
     EXPECT_EQ(run.err.count(QLatin1Char('\n')), 1);
     const GeneratedImage loaded = generateTransferImage(out.toStdString());
-    EXPECT_TRUE(loaded.ok) << loaded.error;
+    EXPECT_TRUE(loaded.ok) << int(loaded.refusal);
 }
 
 TEST_F(PrepareCommand, ReplacesAnOldOutputWholeAndLeavesItAloneOnFailure)
@@ -253,9 +253,9 @@ TEST_F(PrepareCommand, WithoutItsHelperProgramSaysWhatIsMissing)
     const QString lone = file("displayctl");
     ASSERT_TRUE(QFile::copy(QStringLiteral(DISPLAYCTL_PATH), lone));
     // Its catalogue beside it, as the build has it, so that it speaks Portuguese.
-    ASSERT_TRUE(QFile::link(QFileInfo(QStringLiteral(DISPLAYCTL_PATH)).dir().filePath(
-                                QStringLiteral("locale")),
-                            file("locale")));
+    ASSERT_TRUE(QFile::link(
+        QFileInfo(QStringLiteral(DISPLAYCTL_PATH)).dir().filePath(QStringLiteral("locale")),
+        file("locale")));
     const QString out = file("out.png");
     QProcess process;
     process.start(lone, {QStringLiteral("prepare"), photo(), out});
@@ -301,12 +301,11 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"UnknownOption", {"a", "b", "--fast"}, "opção desconhecida '--fast'"}),
     [](const testing::TestParamInfo<UsageCase> &info) { return std::string(info.param.name); });
 
-
 TEST_F(PrepareCommand, ACropOutsideThePictureIsAUsageErrorAndNothingIsWritten)
 {
     const QString out = file("out.png");
-    const Outcome run = prepare({photo(800, 600), out, QStringLiteral("--crop"),
-                                 QStringLiteral("700,0,200,100")});
+    const Outcome run =
+        prepare({photo(800, 600), out, QStringLiteral("--crop"), QStringLiteral("700,0,200,100")});
     EXPECT_EQ(run.status, 2);
     EXPECT_TRUE(run.err.contains(QStringLiteral("sai da imagem, que tem 800 x 600 pixels")))
         << run.err.toStdString();
@@ -340,10 +339,20 @@ INSTANTIATE_TEST_SUITE_P(
         // 16:9 loses 30 % of its height, which auto accepts; 4:3 would lose 48 %.
         FitSummary{"WideByDefault", {1280, 720}, {}, "out.png: cover: 30 % da altura cortada;"},
         FitSummary{"FourByThreeByDefault", {800, 600}, {}, "out.png: contain: nada cortado;"},
-        FitSummary{"FourByThreeCovered", {800, 600}, {"--fit", "cover"}, "cover: 48 % da altura cortada"},
-        FitSummary{"TallCovered", {300, 600}, {"--fit", "cover", "--gravity", "north"}, "cover: 80 % da altura cortada"},
-        FitSummary{"Stretched", {300, 600}, {"--fit", "stretch"}, "stretch: nada cortado, proporções alteradas"},
-        FitSummary{"Cropped", {800, 600}, {"--crop", "0,0,684,268", "--resample", "mitchell"}, "cover: nada cortado"}),
+        FitSummary{
+            "FourByThreeCovered", {800, 600}, {"--fit", "cover"}, "cover: 48 % da altura cortada"},
+        FitSummary{"TallCovered",
+                   {300, 600},
+                   {"--fit", "cover", "--gravity", "north"},
+                   "cover: 80 % da altura cortada"},
+        FitSummary{"Stretched",
+                   {300, 600},
+                   {"--fit", "stretch"},
+                   "stretch: nada cortado, proporções alteradas"},
+        FitSummary{"Cropped",
+                   {800, 600},
+                   {"--crop", "0,0,684,268", "--resample", "mitchell"},
+                   "cover: nada cortado"}),
     [](const testing::TestParamInfo<FitSummary> &info) { return std::string(info.param.name); });
 
 TEST_F(PrepareCommand, AnSvgLogoIsDrawnWholeAtTheFrameSize)
@@ -354,7 +363,8 @@ TEST_F(PrepareCommand, AnSvgLogoIsDrawnWholeAtTheFrameSize)
     write(in, "<svg xmlns='http://www.w3.org/2000/svg' width='800' height='800'>"
               "<rect width='400' height='800' fill='#d02010'/>"
               "<rect x='400' width='400' height='800' fill='#1020d0'/></svg>");
-    const Outcome run = prepare({in, out, QStringLiteral("--background"), QStringLiteral("ffffff")});
+    const Outcome run =
+        prepare({in, out, QStringLiteral("--background"), QStringLiteral("ffffff")});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(QStringLiteral("contain: nada cortado"))) << run.err.toStdString();
     const QImage result(out);
@@ -426,15 +436,17 @@ std::string usesThatMultiply()
 INSTANTIATE_TEST_SUITE_P(
     Table, PrepareBadSvg,
     testing::Values(
-        BadSvg{"BillionLaughs",
-               "<?xml version='1.0'?><!DOCTYPE svg [<!ENTITY a 'aaaaaaaaaa'>"
-               "<!ENTITY b '&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;'><!ENTITY c '&b;&b;&b;&b;&b;&b;&b;&b;'>]>"
-               "<svg xmlns='http://www.w3.org/2000/svg' width='9' height='9'><text>&c;</text></svg>",
-               "entidades"},
+        BadSvg{
+            "BillionLaughs",
+            "<?xml version='1.0'?><!DOCTYPE svg [<!ENTITY a 'aaaaaaaaaa'>"
+            "<!ENTITY b '&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;'><!ENTITY c '&b;&b;&b;&b;&b;&b;&b;&b;'>]>"
+            "<svg xmlns='http://www.w3.org/2000/svg' width='9' height='9'><text>&c;</text></svg>",
+            "entidades"},
         BadSvg{"UsesThatMultiply", usesThatMultiply(), "<use> que se multiplicam"},
         BadSvg{"Malformed", "<svg xmlns='http://www.w3.org/2000/svg' width='9'><rect</svg>",
                "não é XML válido"},
-        BadSvg{"NotSvg", "<?xml version='1.0'?><note>hello</note>", "não é uma imagem num formato legível"}),
+        BadSvg{"NotSvg", "<?xml version='1.0'?><note>hello</note>",
+               "não é uma imagem num formato legível"}),
     [](const testing::TestParamInfo<BadSvg> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "transfer_file.h"
 
 #include "image_generator.h"
-#include "image_messages.h"
 #include "picture_file.h"
 #include "protocol.h"
 #include "temp_dir.h"
@@ -76,9 +75,9 @@ TEST_F(TransferFileTest, AnythingElseIsRefusedNamingTheFile)
          "tem mais de 46852 bytes"},
         {write("empty.bin", ""), "tem 0 bytes"},
         {write("fake.png", signature + std::string(protocol::kTransferImageBytes - 8, 'x')),
-         messages::kCorruptPngMessage},
+         "Não foi possível decodificar a imagem: o arquivo PNG está incompleto ou corrompido."},
         {picture("wrong.png", protocol::kImageHeight, protocol::kImageWidth),
-         messages::kWrongSizeMessage},
+         "Imagem com dimensões inadequadas! Dimensões exigidas: 134x342"},
         {"/nonexistent/in.bin", std::strerror(ENOENT)},
         {fifo(), "não é um arquivo comum"},
         {directory(), std::strerror(EISDIR)},

@@ -1,6 +1,5 @@
 #include "image_generator.h"
 
-#include "image_messages.h"
 #include "png_fixture.h"
 #include "temp_dir.h"
 
@@ -69,9 +68,8 @@ std::vector<std::uint8_t> greySamples(int samplesPerPixel, int bytesPerSample, i
 
 void expectAccepted(const GeneratedImage &result)
 {
-    EXPECT_TRUE(result.ok) << result.error;
-    EXPECT_TRUE(result.error.empty());
-    EXPECT_FALSE(result.wrongSize);
+    EXPECT_TRUE(result.ok) << int(result.refusal);
+    EXPECT_EQ(result.refusal, ImageRefusal::None);
     EXPECT_EQ(result.bytes.size(), 46852u);
 }
 
@@ -164,16 +162,15 @@ TEST_F(ImageGenerator, HeaderClaimingAHugePictureIsRefusedWithoutDecoding)
     const auto result = generateTransferImage(path);
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_FALSE(result.ok);
-    EXPECT_TRUE(result.wrongSize);
-    EXPECT_EQ(result.error, messages::kWrongSizeMessage);
+    EXPECT_EQ(result.refusal, ImageRefusal::WrongSize);
     EXPECT_LT(elapsed, std::chrono::milliseconds(100));
 }
 
-// A file that must be refused, and the message it must get.
+// A file that must be refused, and why.
 struct Refusal {
     std::string name;
     std::function<std::vector<std::uint8_t>()> bytes;
-    const char *message;
+    ImageRefusal why;
 };
 
 // Names the case in test output instead of dumping its bytes.
@@ -191,53 +188,52 @@ std::vector<Refusal> refusals()
              const std::string text = "isto não é uma imagem\n";
              return std::vector<std::uint8_t>(text.begin(), text.end());
          },
-         messages::kNotPngMessage},
-        {"EmptyFile", [] { return std::vector<std::uint8_t>{}; }, messages::kNotPngMessage},
+         ImageRefusal::NotPng},
+        {"EmptyFile", [] { return std::vector<std::uint8_t>{}; }, ImageRefusal::NotPng},
         {"SignatureWithoutHeader",
          [] {
              auto bytes = headerOnly(kCols, kRows);
              bytes.resize(12);
              return bytes;
          },
-         messages::kCorruptPngMessage},
-        {"HeaderWithoutData", [] { return headerOnly(kCols, kRows); },
-         messages::kCorruptPngMessage},
+         ImageRefusal::CorruptPng},
+        {"HeaderWithoutData", [] { return headerOnly(kCols, kRows); }, ImageRefusal::CorruptPng},
         {"TruncatedPng",
          [] {
              auto bytes = encodePicture(stripes(3));
              bytes.resize(bytes.size() / 2);
              return bytes;
          },
-         messages::kCorruptPngMessage},
+         ImageRefusal::CorruptPng},
         {"Rotated134Wide342High",
          [] {
              Picture p = stripes(3);
              std::swap(p.rows, p.cols);
              return encodePicture(p);
          },
-         messages::kWrongSizeMessage},
+         ImageRefusal::WrongSize},
         {"Smaller",
          [] { return encode(100, 50, 8, Rgb, std::vector<std::uint8_t>(100 * 50 * 3, 1)); },
-         messages::kWrongSizeMessage},
+         ImageRefusal::WrongSize},
         {"OneColumnWider",
          [] { return encode(343, 134, 8, Rgb, std::vector<std::uint8_t>(343 * 134 * 3, 1)); },
-         messages::kWrongSizeMessage},
+         ImageRefusal::WrongSize},
         {"Grey8Bit", [] { return encode(kCols, kRows, 8, Grey, greySamples(1, 1, kCols, kRows)); },
-         messages::kUnsupportedFormatMessage},
+         ImageRefusal::UnsupportedFormat},
         {"Grey16Bit",
          [] { return encode(kCols, kRows, 16, Grey, greySamples(1, 2, kCols, kRows)); },
-         messages::kUnsupportedFormatMessage},
+         ImageRefusal::UnsupportedFormat},
         {"Rgb16Bit", [] { return encode(kCols, kRows, 16, Rgb, greySamples(3, 2, kCols, kRows)); },
-         messages::kUnsupportedFormatMessage},
+         ImageRefusal::UnsupportedFormat},
         {"Rgba16Bit",
          [] { return encode(kCols, kRows, 16, Rgba, greySamples(4, 2, kCols, kRows)); },
-         messages::kUnsupportedFormatMessage},
+         ImageRefusal::UnsupportedFormat},
     };
 }
 
 class RefusedFiles : public testing::TestWithParam<Refusal> {};
 
-TEST_P(RefusedFiles, GetTheirOwnMessage)
+TEST_P(RefusedFiles, GetTheirOwnReason)
 {
     TempDir dir;
     const std::string path = dir.file("picture.png");
@@ -245,8 +241,7 @@ TEST_P(RefusedFiles, GetTheirOwnMessage)
     const auto result = generateTransferImage(path);
     EXPECT_FALSE(result.ok);
     EXPECT_TRUE(result.bytes.empty());
-    EXPECT_EQ(result.error, GetParam().message);
-    EXPECT_EQ(result.wrongSize, GetParam().message == std::string(messages::kWrongSizeMessage));
+    EXPECT_EQ(result.refusal, GetParam().why);
 }
 
 INSTANTIATE_TEST_SUITE_P(ImageGenerator, RefusedFiles, testing::ValuesIn(refusals()),
@@ -259,10 +254,9 @@ TEST_F(ImageGenerator, MissingFileAndDirectoryCannotBeRead)
     for (const std::string &path : {m_dir.file("absent.png"), m_dir.file("")}) {
         const auto result = generateTransferImage(path);
         EXPECT_FALSE(result.ok);
-        EXPECT_FALSE(result.wrongSize);
-        EXPECT_EQ(result.error, messages::kFileUnreadableMessage) << path;
+        EXPECT_EQ(result.refusal, ImageRefusal::Unreadable) << path;
     }
-    EXPECT_EQ(generateTransferImage("").error, messages::kFileUnreadableMessage);
+    EXPECT_EQ(generateTransferImage("").refusal, ImageRefusal::Unreadable);
 }
 
 } // namespace

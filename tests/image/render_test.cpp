@@ -1,7 +1,6 @@
 #include "render.h"
 
 #include "conversion.h"
-#include "image_messages.h"
 #include "png_decoder.h"
 #include "png_fixture.h"
 #include "temp_dir.h"
@@ -74,8 +73,7 @@ TEST(Render, WritesAPngThatDecodesToTheRenderedPixels)
     TempDir dir;
     const auto transfer = convertPicture(randomPicture(4, 300));
     const std::string path = dir.file("preview.out"); // PNG whatever the extension
-    std::string error;
-    ASSERT_TRUE(writeRenderedPng(transfer, path, &error)) << error;
+    ASSERT_EQ(writeRenderedPng(transfer, path), RenderedPngWrite::Written);
     const DecodedPng decoded = decodePng(path, 342, 134);
     ASSERT_EQ(decoded.status, DecodedPng::Status::Ok);
     ASSERT_EQ(decoded.picture.channels, 4);
@@ -85,13 +83,11 @@ TEST(Render, WritesAPngThatDecodesToTheRenderedPixels)
 TEST(Render, RefusesToWriteABadTransferImageOrToAnImpossiblePath)
 {
     TempDir dir;
-    std::string error;
-    EXPECT_FALSE(writeRenderedPng(std::vector<std::uint8_t>(100), dir.file("a.png"), &error));
-    EXPECT_EQ(error, messages::kBadTransferImageMessage);
+    EXPECT_EQ(writeRenderedPng(std::vector<std::uint8_t>(100), dir.file("a.png")),
+              RenderedPngWrite::NotATransferImage);
     const auto transfer = convertPicture(randomPicture(3, 3));
-    EXPECT_FALSE(writeRenderedPng(transfer, dir.file("missing/dir/a.png"), &error));
-    EXPECT_EQ(error, messages::kCannotWritePngMessage);
-    EXPECT_FALSE(writeRenderedPng(transfer, dir.file("missing/dir/a.png")));
+    EXPECT_EQ(writeRenderedPng(transfer, dir.file("missing/dir/a.png")),
+              RenderedPngWrite::NotWritten);
 }
 
 // While it lives, files of this process can't grow past a few kilobytes, as
@@ -123,12 +119,10 @@ TEST(Render, AFullDiskLeavesTheEarlierFileWholeAndNoPartOfTheNewOne)
     const std::string path = dir.file("preview.png");
     std::ofstream(path) << "the earlier preview";
     const auto transfer = convertPicture(randomPicture(4, 300)); // compresses past 4 KB
-    std::string error;
     {
         FullDisk full;
-        EXPECT_FALSE(writeRenderedPng(transfer, path, &error));
+        EXPECT_EQ(writeRenderedPng(transfer, path), RenderedPngWrite::NotWritten);
     }
-    EXPECT_EQ(error, messages::kCannotWritePngMessage);
     std::ifstream in(path);
     std::stringstream kept;
     kept << in.rdbuf();

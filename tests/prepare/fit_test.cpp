@@ -1,4 +1,5 @@
 #include "fit.h"
+#include "refusal_words.h"
 
 #include <gtest/gtest.h>
 
@@ -345,7 +346,7 @@ class FitCropCheck : public testing::TestWithParam<CropCheck> {};
 
 TEST_P(FitCropCheck, RefusesWhatLiesOutsideOrHasNoSize)
 {
-    const QString wrong = checkCrop(GetParam().crop, QSizeF(800, 600));
+    const QString wrong = refusalWords(checkCrop(GetParam().crop, QSizeF(800, 600)));
     EXPECT_EQ(wrong.isEmpty(), std::string(GetParam().says).empty()) << wrong.toStdString();
     EXPECT_TRUE(wrong.contains(QString::fromUtf8(GetParam().says))) << wrong.toStdString();
 }
@@ -361,19 +362,6 @@ INSTANTIATE_TEST_SUITE_P(
                     CropCheck{"ZeroWidth", {0, 0, 0, 10}, "positivas"},
                     CropCheck{"NegativeHeight", {0, 20, 10, -10}, "positivas"}),
     [](const testing::TestParamInfo<CropCheck> &info) { return std::string(info.param.name); });
-
-TEST(FitDescription, SaysWhichFitAndWhatWasCut)
-{
-    FitPlan plan;
-    plan.mode = FitMode::Cover;
-    plan.cutHeight = 0.38;
-    EXPECT_EQ(describeFit(plan), QStringLiteral("cover: 38 % da altura cortada"));
-    plan.cutHeight = 0;
-    plan.cutWidth = 0.5;
-    EXPECT_EQ(describeFit(plan), QStringLiteral("cover: 50 % da largura cortada"));
-    plan.mode = FitMode::Contain;
-    EXPECT_EQ(describeFit(plan), QStringLiteral("contain: nada cortado"));
-}
 
 // A black line of 1 to 3 pixels on white, across a picture three frames
 // wide, at each phase against the output grid: the default fit leaves the

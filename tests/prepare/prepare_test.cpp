@@ -7,6 +7,7 @@
 #include "prepare.h"
 #include "protocol.h"
 #include "quantize.h"
+#include "refusal_words.h"
 #include "render.h"
 #include "temp_dir.h"
 
@@ -148,7 +149,7 @@ protected:
     static RgbImage shownByDevice(const std::string &path)
     {
         const GeneratedImage generated = generateTransferImage(path);
-        EXPECT_TRUE(generated.ok) << generated.error;
+        EXPECT_TRUE(generated.ok) << int(generated.refusal);
         const std::vector<std::uint8_t> bgra = renderTransferImage(generated.bytes);
         RgbImage shown(kWidth, kHeight);
         for (std::size_t i = 0; i < shown.pixelCount() && !bgra.empty(); ++i) {
@@ -170,9 +171,8 @@ TEST_F(PrepareFiles, TheWindowLoadsTheWrittenFileAndShowsItExactly)
     ASSERT_TRUE(photo.save(QString::fromStdString(in), "jpg", 95));
 
     const PreparedPicture prepared = preparePicture(QString::fromStdString(in), {});
-    ASSERT_TRUE(prepared.error.isEmpty()) << prepared.error.toStdString();
-    QString error;
-    ASSERT_TRUE(writeIndexedPng(prepared.image, QString::fromStdString(out), &error));
+    ASSERT_TRUE(prepared.error.isEmpty()) << refusalWords(prepared.error).toStdString();
+    ASSERT_TRUE(writeIndexedPng(prepared.image, QString::fromStdString(out)).ok());
 
     const QImage written(QString::fromStdString(out));
     EXPECT_EQ(written.size(), QSize(kWidth, kHeight));
@@ -193,8 +193,7 @@ TEST_F(PrepareFiles, AFileTheDeviceAlreadyShowsIsWrittenWithTheSamePixels)
     const PreparedPicture prepared = preparePicture(QString::fromStdString(in), {});
     ASSERT_TRUE(prepared.error.isEmpty());
     EXPECT_TRUE(prepared.passedThrough);
-    QString error;
-    ASSERT_TRUE(writeIndexedPng(prepared.image, QString::fromStdString(out), &error));
+    ASSERT_TRUE(writeIndexedPng(prepared.image, QString::fromStdString(out)).ok());
     EXPECT_EQ(QImage(QString::fromStdString(out)).convertToFormat(QImage::Format_RGB32), logo);
     EXPECT_EQ(prepared.difference.perPixel, 0.0);
 }
@@ -231,7 +230,7 @@ TEST_F(PrepareFiles, AFlatLogoIsShownWholeAndItsFlatAreasWithoutSpecks)
     PrepareOptions options;
     options.fit.background = QColor(255, 255, 255);
     const PreparedPicture prepared = preparePicture(QString::fromStdString(in), options);
-    ASSERT_TRUE(prepared.error.isEmpty()) << prepared.error.toStdString();
+    ASSERT_TRUE(prepared.error.isEmpty()) << refusalWords(prepared.error).toStdString();
     EXPECT_EQ(prepared.plan.mode, FitMode::Contain);
     EXPECT_TRUE(prepared.plan.graphic);
     const RgbImage out = prepared.image.toRgb();

@@ -28,7 +28,8 @@ std::string outcome(int result)
 // A refusal in the child's own words, as the parent reads it.
 int say(const std::string &message)
 {
-    const QByteArray out = childRefusal(QString::fromStdString(message));
+    const QByteArray out =
+        childRefusal(refusal(RefusalReason::SystemReason, QString::fromStdString(message)));
     return write(STDOUT_FILENO, out.constData(), std::size_t(out.size())) == out.size() ? 0 : 1;
 }
 

@@ -4,6 +4,7 @@
 // prepared, and a child that misbehaves is refused, never followed.
 #include "fitted_source.h"
 #include "prepare.h"
+#include "refusal_words.h"
 #include "sandbox.h"
 #include "source_reader.h"
 #include "temp_dir.h"
@@ -51,12 +52,12 @@ TEST_P(HostileFiles, AreRefusedWithTheirReasonOrPrepared)
     ASSERT_TRUE(QFile::exists(path)) << "run tools/make-fuzz-corpus.py";
     const PreparedPicture prepared = preparePicture(path, {});
     if (GetParam().refusal) {
-        EXPECT_TRUE(prepared.error.startsWith(path + QStringLiteral(": ")))
-            << prepared.error.toStdString();
-        EXPECT_TRUE(prepared.error.contains(QString::fromUtf8(GetParam().refusal)))
-            << prepared.error.toStdString();
+        EXPECT_TRUE(refusalWords(prepared.error).startsWith(path + QStringLiteral(": ")))
+            << refusalWords(prepared.error).toStdString();
+        EXPECT_TRUE(refusalWords(prepared.error).contains(QString::fromUtf8(GetParam().refusal)))
+            << refusalWords(prepared.error).toStdString();
     } else {
-        EXPECT_TRUE(prepared.error.isEmpty()) << prepared.error.toStdString();
+        EXPECT_TRUE(prepared.error.isEmpty()) << refusalWords(prepared.error).toStdString();
         EXPECT_EQ(prepared.fitted.width, 342);
         EXPECT_EQ(prepared.fitted.height, 134);
     }
@@ -102,7 +103,7 @@ TEST(RedPalette, ALargeOneBitPalettedPictureStaysRedOnTheBackground)
     PrepareOptions options;
     options.fit.mode = FitMode::Cover;
     const PreparedPicture solid = preparePicture(seed("red-palette.png"), options);
-    ASSERT_TRUE(solid.error.isEmpty()) << solid.error.toStdString();
+    ASSERT_TRUE(solid.error.isEmpty()) << refusalWords(solid.error).toStdString();
     for (std::size_t i = 0; i < solid.fitted.pixelCount(); ++i)
         ASSERT_EQ(at(solid.fitted, int(i % 342), int(i / 342)), (std::array<int, 3>{255, 0, 0}));
 
@@ -110,7 +111,7 @@ TEST(RedPalette, ALargeOneBitPalettedPictureStaysRedOnTheBackground)
     options.fit.gravity = Gravity::Center;
     options.fit.background = QColor(0, 255, 0);
     const PreparedPicture half = preparePicture(seed("red-palette-transparent.png"), options);
-    ASSERT_TRUE(half.error.isEmpty()) << half.error.toStdString();
+    ASSERT_TRUE(half.error.isEmpty()) << refusalWords(half.error).toStdString();
     EXPECT_EQ(at(half.fitted, 130, 67), (std::array<int, 3>{255, 0, 0}));
     EXPECT_EQ(at(half.fitted, 212, 67), (std::array<int, 3>{0, 255, 0}));
     EXPECT_EQ(at(half.fitted, 5, 67), (std::array<int, 3>{0, 255, 0})); // the border
@@ -144,7 +145,7 @@ TEST_F(MisbehavingChild, CannotWriteConnectForkOrExecButReads)
     setenv("PREPARE_TEST_TARGET", target.c_str(), 1);
     const FittedSource result = run("escape");
     unsetenv("PREPARE_TEST_TARGET");
-    const std::string said = result.error.toStdString();
+    const std::string said = refusalWords(result.error).toStdString();
     EXPECT_TRUE(result.fitted.pixels.empty());
     EXPECT_NE(said.find("open=Permission denied"), std::string::npos) << said;
     EXPECT_NE(said.find("append=Permission denied"), std::string::npos) << said;
@@ -160,8 +161,8 @@ TEST_F(MisbehavingChild, OutOfCpuTimeIsOverBudget)
 {
     const FittedSource result = run("spin");
     EXPECT_TRUE(result.fitted.pixels.empty());
-    EXPECT_TRUE(result.error.endsWith(QString::fromUtf8(kOverBudget)))
-        << result.error.toStdString();
+    EXPECT_TRUE(refusalWords(result.error).endsWith(QString::fromUtf8(kOverBudget)))
+        << refusalWords(result.error).toStdString();
 }
 
 TEST_F(MisbehavingChild, PastTheWallClockIsStoppedAndOverBudget)
@@ -170,8 +171,8 @@ TEST_F(MisbehavingChild, PastTheWallClockIsStoppedAndOverBudget)
     budget.wallSeconds = 1;
     const FittedSource result = run("sleep", budget);
     EXPECT_TRUE(result.fitted.pixels.empty());
-    EXPECT_TRUE(result.error.endsWith(QString::fromUtf8(kOverBudget)))
-        << result.error.toStdString();
+    EXPECT_TRUE(refusalWords(result.error).endsWith(QString::fromUtf8(kOverBudget)))
+        << refusalWords(result.error).toStdString();
 }
 
 // Where the kernel has Landlock, the child reads what Qt needs to draw and
@@ -190,7 +191,7 @@ TEST_F(MisbehavingChild, ReadsNothingOfTheUsersWhereLandlockIs)
     const FittedSource result = run("escape");
     unsetenv("PREPARE_TEST_USERS_FILE");
     unsetenv("PREPARE_TEST_TARGET");
-    const std::string said = result.error.toStdString();
+    const std::string said = refusalWords(result.error).toStdString();
     EXPECT_NE(said.find("users=Permission denied"), std::string::npos) << said;
     EXPECT_NE(said.find("read=allowed"), std::string::npos) << said;
 }
@@ -204,17 +205,18 @@ TEST_F(MisbehavingChild, ThreadsThatOutrunEveryLimitOfTheirOwnAreStoppedByThePar
     budget.cpuSeconds = 1;
     const FittedSource result = run("spin-threads", budget);
     EXPECT_TRUE(result.fitted.pixels.empty());
-    EXPECT_TRUE(result.error.endsWith(QString::fromUtf8(kOverBudget)))
-        << result.error.toStdString();
+    EXPECT_TRUE(refusalWords(result.error).endsWith(QString::fromUtf8(kOverBudget)))
+        << refusalWords(result.error).toStdString();
 }
 
 TEST_F(MisbehavingChild, ACrashIsARefusalNamingTheFile)
 {
     const FittedSource result = run("crash");
     EXPECT_TRUE(result.fitted.pixels.empty());
-    EXPECT_TRUE(result.error.startsWith(seed("small.png") + QStringLiteral(": o leitor de "
-                                                                           "imagens falhou")))
-        << result.error.toStdString();
+    EXPECT_TRUE(refusalWords(result.error)
+                    .startsWith(seed("small.png") + QStringLiteral(": o leitor de "
+                                                                   "imagens falhou")))
+        << refusalWords(result.error).toStdString();
 }
 
 } // namespace
@@ -271,14 +273,14 @@ TEST(ScaledReading, TheWindowKeptIsInTheWholePicturesPixels)
         for (const FittedSource &read :
              {fitSourceBytes(encoded(format), format, QSize(342, 134), whole),
               readAndFitIsolated(path, QSize(342, 134), whole)}) {
-            ASSERT_TRUE(read.error.isEmpty()) << read.error.toStdString();
+            ASSERT_TRUE(read.error.isEmpty()) << refusalWords(read.error).toStdString();
             EXPECT_EQ(read.sourceSize, QSizeF(2400, 1800));
             EXPECT_EQ(read.plan.window.toRect(), QRect(0, 0, 2400, 1800));
         }
         for (const FittedSource &read :
              {fitSourceBytes(encoded(format), format, QSize(342, 134), cover),
               readAndFitIsolated(path, QSize(342, 134), cover)}) {
-            ASSERT_TRUE(read.error.isEmpty()) << read.error.toStdString();
+            ASSERT_TRUE(read.error.isEmpty()) << refusalWords(read.error).toStdString();
             EXPECT_NEAR(read.plan.window.x(), crop.x(), 0.01);
             EXPECT_NEAR(read.plan.window.y(), crop.y(), 0.01);
             EXPECT_NEAR(read.plan.window.width(), crop.width(), 0.01);
@@ -296,7 +298,7 @@ TEST(DecoderComplaints, StrayBytesBeforeAMarkerAreNoReasonToRefuseButACutIs)
     QByteArray stray = jpeg;
     stray.insert(stray.size() - 2, "abc");
     const SourcePicture read = readSourceBytes(stray, "jpg", QSize(342, 134), FitMode::Cover);
-    EXPECT_FALSE(read.image.isNull()) << read.error.toStdString();
+    EXPECT_FALSE(read.image.isNull()) << refusalWords(read.error).toStdString();
     const SourcePicture cut =
         readSourceBytes(jpeg.left(jpeg.size() / 2), "jpg", QSize(342, 134), FitMode::Cover);
     EXPECT_TRUE(cut.image.isNull());
@@ -342,8 +344,8 @@ TEST_P(UntrustedInput, IsRefusedAtOnceNamingTheReason)
         readAndFitIsolated(QString::fromStdString(path), QSize(342, 134), coverOnBlack());
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_TRUE(result.fitted.pixels.empty());
-    EXPECT_EQ(result.error, QString::fromStdString(path) + QStringLiteral(": ") +
-                                QString::fromUtf8(GetParam().refusal));
+    EXPECT_EQ(refusalWords(result.error), QString::fromStdString(path) + QStringLiteral(": ") +
+                                              QString::fromUtf8(GetParam().refusal));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -441,7 +443,7 @@ TEST_F(StandardInput, APictureComingDownAPipeIsPrepared)
 {
     feed(pngOf(Qt::blue));
     const FittedSource result = read();
-    ASSERT_TRUE(result.error.isEmpty()) << result.error.toStdString();
+    ASSERT_TRUE(result.error.isEmpty()) << refusalWords(result.error).toStdString();
     EXPECT_EQ(at(result.fitted, 100, 50), (std::array<int, 3>{0, 0, 255}));
 }
 
@@ -449,7 +451,8 @@ TEST_F(StandardInput, MoreThan256MiBIsRefusedOnceThatMuchIsRead)
 {
     feed(QByteArray(1 << 20, '\0'), (kMaxInputBytes >> 20) + 1);
     const FittedSource result = read();
-    EXPECT_EQ(result.error, QStringLiteral("-: a entrada é maior que 256 MiB, o máximo que se lê"));
+    EXPECT_EQ(refusalWords(result.error),
+              QStringLiteral("-: a entrada é maior que 256 MiB, o máximo que se lê"));
 }
 
 TEST_F(StandardInput, APipeThatNeverEndsIsAnInputThatDidNotEndNotAnOverBudgetPicture)
@@ -457,13 +460,13 @@ TEST_F(StandardInput, APipeThatNeverEndsIsAnInputThatDidNotEndNotAnOverBudgetPic
     DecodeBudget budget;
     budget.wallSeconds = 1;
     const FittedSource result = read(budget); // the writer stays open and says nothing
-    EXPECT_EQ(result.error, QStringLiteral("-: a entrada não terminou em 1 s"));
+    EXPECT_EQ(refusalWords(result.error), QStringLiteral("-: a entrada não terminou em 1 s"));
 }
 
 TEST_F(StandardInput, NothingAtAllIsAnEmptyInput)
 {
     feed(QByteArray());
-    EXPECT_EQ(read().error, QStringLiteral("-: a entrada está vazia"));
+    EXPECT_EQ(refusalWords(read().error), QStringLiteral("-: a entrada está vazia"));
 }
 
 // ---- An SVG draws nothing but its own content, whatever it nests ----
@@ -508,9 +511,10 @@ TEST_F(SvgThroughTheChild, ANestedSvgInADataUriIsRefusedWithoutDrawingTheLocalPi
         const FittedSource result =
             prepare(svg("<image xlink:href='" + uri + "' width='342' height='134'/>"));
         EXPECT_TRUE(result.fitted.pixels.empty()) << uri.left(30).toStdString();
-        EXPECT_TRUE(result.error.endsWith(
-            QStringLiteral("o SVG traz outro SVG dentro de si, o que não se lê")))
-            << result.error.toStdString();
+        EXPECT_TRUE(
+            refusalWords(result.error)
+                .endsWith(QStringLiteral("o SVG traz outro SVG dentro de si, o que não se lê")))
+            << refusalWords(result.error).toStdString();
     }
 }
 
@@ -533,7 +537,8 @@ TEST_F(SvgThroughTheChild, ReferencesThatAreNoDataUriAreNeverOpenedInAnyCase)
         writeFile(path, svg("<image xlink:href='" + href + "' width='342' height='134'/>"));
         const FittedSource result = readAndFitIsolated(QString::fromStdString(path),
                                                        QSize(342, 134), coverOnBlack(), quick);
-        ASSERT_TRUE(result.error.isEmpty()) << href.toStdString() << result.error.toStdString();
+        ASSERT_TRUE(result.error.isEmpty())
+            << href.toStdString() << refusalWords(result.error).toStdString();
         EXPECT_FALSE(anyRed(result.fitted)) << href.toStdString();
     }
 }
@@ -545,9 +550,10 @@ TEST_F(SvgThroughTheChild, APictureItCarriesGetsTheChecksOfAFileAndIsDrawn)
     const FittedSource refused =
         prepare(svg("<image xlink:href='data:image/jpeg;base64," + bomb.readAll().toBase64() +
                     "' width='342' height='134'/>"));
-    EXPECT_TRUE(refused.error.contains(QStringLiteral("o SVG traz uma imagem recusada: ") +
-                                       QString::fromUtf8(kOverBudget)))
-        << refused.error.toStdString();
+    EXPECT_TRUE(refusalWords(refused.error)
+                    .contains(QStringLiteral("o SVG traz uma imagem recusada: ") +
+                              QString::fromUtf8(kOverBudget)))
+        << refusalWords(refused.error).toStdString();
 
     // Base64 broken into lines, as encoders write it, in an upper-case DATA:.
     QByteArray lines;
@@ -557,7 +563,7 @@ TEST_F(SvgThroughTheChild, APictureItCarriesGetsTheChecksOfAFileAndIsDrawn)
     const FittedSource drawn =
         prepare(svg("<image xlink:href='DATA:image/png;base64," + lines +
                     "' width='342' height='134' preserveAspectRatio='none'/>"));
-    ASSERT_TRUE(drawn.error.isEmpty()) << drawn.error.toStdString();
+    ASSERT_TRUE(drawn.error.isEmpty()) << refusalWords(drawn.error).toStdString();
     EXPECT_EQ(at(drawn.fitted, 171, 67), (std::array<int, 3>{255, 0, 0}));
 }
 

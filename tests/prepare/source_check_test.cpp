@@ -1,6 +1,7 @@
 // The cheap checks on a picture file's bytes, on headers made byte by byte:
 // what each format's header claims, and when the claim can't be true of the
 // bytes that follow.
+#include "refusal_words.h"
 #include "source_check.h"
 
 #include <QByteArray>
@@ -138,7 +139,7 @@ TEST_P(SourceCheck, ReadsTheDeclaredSizeAndRefusesWhatCannotBeTrue)
     } else {
         EXPECT_EQ(declared.format, nullptr);
     }
-    const QString failure = sourceCheckFailure(c.file);
+    const QString failure = refusalWords(sourceCheckFailure(c.file));
     if (c.refusal)
         EXPECT_TRUE(failure.contains(QString::fromUtf8(c.refusal))) << failure.toStdString();
     else
@@ -177,7 +178,7 @@ TEST(SourceCheckCut, ATiffClaimingBillionsOfBitsAndSamplesIsRefusedWithoutOverfl
     entry(277, 4, 0xffffffffu);
     file = (file + le32(0)).leftJustified(200, '\0');
     EXPECT_EQ(declaredPicture(file).size, QSize(9000, 9000));
-    const QString failure = sourceCheckFailure(file);
+    const QString failure = refusalWords(sourceCheckFailure(file));
     EXPECT_TRUE(failure.contains(QString::fromUtf8(kDoesNotFit))) << failure.toStdString();
 }
 // A big-endian TIFF is "MM" and 42 in two bytes (TIFF 6.0, section 2); a file

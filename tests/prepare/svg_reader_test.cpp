@@ -1,3 +1,4 @@
+#include "refusal_words.h"
 #include "svg_reader.h"
 
 #include <QBuffer>
@@ -42,8 +43,8 @@ TEST_P(SvgRefused, SaysWhy)
 {
     const SvgDocument document = parseSvg(QByteArray::fromStdString(GetParam().svg));
     EXPECT_TRUE(document.content.isEmpty());
-    EXPECT_TRUE(document.error.contains(QString::fromUtf8(GetParam().says)))
-        << document.error.toStdString();
+    EXPECT_TRUE(refusalWords(document.error).contains(QString::fromUtf8(GetParam().says)))
+        << refusalWords(document.error).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -99,7 +100,7 @@ TEST(Svg, ReferencesOutsideTheFileAreDroppedAndTheRestKept)
         "<rect x='10' width='10' height='10' fill='#00ff00'/>"
         "<use xlink:href='other.svg#r'/>"
         "</svg>");
-    ASSERT_TRUE(document.error.isEmpty()) << document.error.toStdString();
+    ASSERT_TRUE(document.error.isEmpty()) << refusalWords(document.error).toStdString();
     for (const char *gone : {"secret", "example", "file.svg", "other.svg", "style.css"})
         EXPECT_FALSE(document.content.contains(gone)) << gone;
     EXPECT_TRUE(document.content.contains("#00ff00"));
@@ -129,7 +130,7 @@ TEST(Svg, AnImageKeepsOnlyThePictureItCarriesWrittenAnew)
         "<image xlink:href='#r' width='4' height='2'/>"
         "<image href='data:image/png;base64,@@@' width='4' height='2'/>"
         "<rect id='r' width='1' height='1'/></svg>");
-    ASSERT_TRUE(document.error.isEmpty()) << document.error.toStdString();
+    ASSERT_TRUE(document.error.isEmpty()) << refusalWords(document.error).toStdString();
     EXPECT_TRUE(document.content.contains("data:image/png;base64," + base64))
         << document.content.toStdString();
     EXPECT_EQ(document.content.count("href="), 1) << document.content.toStdString();
@@ -142,7 +143,7 @@ TEST(Svg, AHugeViewBoxIsDrawnAtTheSizeAskedFor)
     const SvgDocument document =
         parseSvg("<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 1000000000 1000000000'>"
                  "<rect width='500000000' height='1000000000' fill='#ff0000'/></svg>");
-    ASSERT_TRUE(document.error.isEmpty()) << document.error.toStdString();
+    ASSERT_TRUE(document.error.isEmpty()) << refusalWords(document.error).toStdString();
     const QImage image = renderSvg(document, QRectF(QPointF(0, 0), document.size),
                                    QRect(0, 0, 100, 100), QSize(100, 100));
     ASSERT_EQ(image.size(), QSize(100, 100));
@@ -159,7 +160,7 @@ TEST(Svg, TheWindowLandsOnTheTarget)
                  "<rect x='25' width='25' height='50' fill='#00ff00'/>"
                  "<rect x='50' width='25' height='50' fill='#0000ff'/>"
                  "<rect x='75' width='25' height='50' fill='#ffffff'/></svg>");
-    ASSERT_TRUE(document.error.isEmpty()) << document.error.toStdString();
+    ASSERT_TRUE(document.error.isEmpty()) << refusalWords(document.error).toStdString();
     const QImage image =
         renderSvg(document, QRectF(25, 0, 50, 50), QRect(10, 0, 100, 100), QSize(120, 100));
     EXPECT_EQ(qAlpha(image.pixel(5, 50)), 0);   // left of the target
