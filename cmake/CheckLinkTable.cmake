@@ -62,7 +62,8 @@ function(words_of_cell text out)
     set(${out} "${words}" PARENT_SCOPE)
 endfunction()
 
-file(STRINGS ${DOC} rows REGEX "^\\| `[^`]+` \\| `[^`]+` \\|")
+# The targets' table: its second column is a folder (other tables name files).
+file(STRINGS ${DOC} rows REGEX "^\\| `[^`]+` \\| `[^`]+/` \\|")
 set(errors "")
 set(documented "")
 foreach(row ${rows})

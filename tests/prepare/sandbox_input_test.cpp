@@ -297,32 +297,6 @@ TEST_F(SvgThroughTheChild, ADrawingCostlierThanItsCpuTimeIsOverBudget)
     const FittedSource refused =
         readAndFitIsolated(QString::fromStdString(path), QSize(342, 134), coverOnBlack(), generous);
     EXPECT_TRUE(refused.fitted.pixels.empty());
-    EXPECT_TRUE(refused.error.endsWith(QString::fromUtf8(kOverBudget)))
-        << refused.error.toStdString();
-}
-
-// Within every check of its bytes, elements and depth, yet seconds of
-// drawing: paths that each cross the whole frame, half transparent.
-TEST_F(SvgThroughTheChild, ADrawingCostlierThanItsCpuTimeIsOverBudget)
-{
-    QByteArray paths;
-    for (int i = 0; i < 66'700; ++i)
-        paths += QStringLiteral("<path d='M%1 0 L1000 400 L0 400 L10 20 L900 30 L20 390 L980 10 "
-                                "L500 400 Z' fill='#%2' fill-opacity='0.5'/>")
-                     .arg(i % 1000)
-                     .arg(uint(i * 2654435761u) & 0xffffffu, 6, 16, QLatin1Char('0'))
-                     .toLatin1();
-    const std::string path = m_dir.file("paths.svg");
-    writeFile(path,
-              "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 1000 400'>" + paths + "</svg>");
-    // A general budget it would draw within (or run into the test's own time
-    // limit): only the SVG's own limit refuses it.
-    DecodeBudget generous;
-    generous.cpuSeconds = 1000;
-    generous.wallSeconds = 3000;
-    const FittedSource refused =
-        readAndFitIsolated(QString::fromStdString(path), QSize(342, 134), coverOnBlack(), generous);
-    EXPECT_TRUE(refused.fitted.pixels.empty());
     EXPECT_TRUE(refusalWords(refused.error).endsWith(QString::fromUtf8(kOverBudget)))
         << refusalWords(refused.error).toStdString();
 }
