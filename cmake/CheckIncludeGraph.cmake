@@ -46,10 +46,17 @@ foreach(target ${TARGETS})
                 continue()
             endif()
             # A folder may hold several targets: a header of the folder is
-            # another target's when that target, not this one, builds its .cpp.
+            # another target's when that target, not this one, builds its .cpp
+            # (or, for a seam to the system, its _posix.cpp or _windows.cpp).
             get_filename_component(stem ${name} NAME_WE)
             if(EXISTS ${here}/${name})
-                if(NOT ${here}/${stem}.cpp IN_LIST ${target}_FILES AND here IN_LIST ${target}_DEPS)
+                set(builds_it FALSE)
+                foreach(implementation ${stem}.cpp ${stem}_posix.cpp ${stem}_windows.cpp)
+                    if(${here}/${implementation} IN_LIST ${target}_FILES)
+                        set(builds_it TRUE)
+                    endif()
+                endforeach()
+                if(NOT builds_it AND here IN_LIST ${target}_DEPS)
                     continue()
                 endif()
                 list(APPEND queue ${here}/${name})

@@ -71,6 +71,15 @@ add_test(NAME include_graph_refuses_an_unlinked_include
 set(include_graph_refusal "b includes a.h from .*/a without linking")
 set_tests_properties(include_graph_refuses_an_unlinked_include PROPERTIES
     PASS_REGULAR_EXPRESSION "${include_graph_refusal}")
+# A header whose target builds only its _posix.cpp (or _windows.cpp) is that
+# target's, and checked as such, even in a folder of several targets.
+add_test(NAME include_graph_checks_a_system_seams_header
+    COMMAND ${CMAKE_COMMAND}
+            -DMANIFEST=${PROJECT_SOURCE_DIR}/tests/include_graph/seam.cmake
+            -DROOT=${PROJECT_SOURCE_DIR}/tests/include_graph
+            -P ${PROJECT_SOURCE_DIR}/cmake/CheckIncludeGraph.cmake)
+set_tests_properties(include_graph_checks_a_system_seams_header PROPERTIES
+    PASS_REGULAR_EXPRESSION "s_system includes a.h from .*/a without linking")
 # The same from copies at short and long roots: the message must not depend on
 # the length of the clone's path.
 add_test(NAME include_graph_refuses_from_any_path

@@ -8,8 +8,6 @@
 #include "warnings.h"
 #include "write_file.h"
 
-#include <unistd.h>
-
 int convertCommand(const QStringList &arguments)
 {
     const QCommandLineOption preview(QStringLiteral("preview"), trText(texts::kPreviewOption),
@@ -26,7 +24,7 @@ int convertCommand(const QStringList &arguments)
         outputs.push_back({argumentBytes(line.parser().value(preview)), OutputFormat::PngByName});
     for (const NamedOutput &output : outputs) {
         // Binary bytes would garble the terminal and help nobody.
-        if (isStandardOutput(output.name) && isatty(STDOUT_FILENO) == 1)
+        if (isStandardOutput(output.name) && standardOutputIsTerminal())
             return line.usageError(trText(texts::kNoBinaryOnTerminal));
     }
     if (const std::string problem = outputProblem({input}, outputs); !problem.empty())

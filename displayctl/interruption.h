@@ -1,13 +1,15 @@
 #pragma once
+// Hides how the system asks a program to stop: POSIX signals, Windows console events.
 
 #include "raw_channel.h"
 
-#include <csignal>
 #include <cstddef>
+#include <memory>
 
-// While it lives, SIGINT, SIGTERM and SIGHUP are noted instead of ending the
-// program, so that an upload can stop at a byte of its choosing and leave
-// the line quiet for the device. One at a time.
+// While it lives, SIGINT, SIGTERM and SIGHUP (or what the system has for
+// them) are noted instead of ending the program, so that an upload can stop
+// at a byte of its choosing and leave the line quiet for the device. One at
+// a time.
 class InterruptionGuard {
 public:
     InterruptionGuard();
@@ -21,7 +23,9 @@ public:
     static const char *name(int signal);
 
 private:
-    struct sigaction m_saved[3];
+    // What the program did on those requests before, given back at the end.
+    struct Saved;
+    std::unique_ptr<Saved> m_saved;
 };
 
 // A raw channel that takes no more bytes once the guard caught a signal:

@@ -1,8 +1,11 @@
 #pragma once
+// Hides, in output_<system>.cpp, the system's side of the standard streams.
 
 #include <QString>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 inline constexpr int kExitDone = 0;
 inline constexpr int kExitFailed = 1;
@@ -29,3 +32,12 @@ void guardStandardStreams();
 // away) is told with the system's reason, and a successful status becomes
 // a failure. Returns the status to exit with.
 int finishStandardOutput(int status);
+
+// Whether stdout is a terminal, where a picture's bytes must not go.
+bool standardOutputIsTerminal();
+// Whether stderr is a terminal, where a progress bar may be drawn.
+bool standardErrorIsTerminal();
+
+// Every byte to stdout's descriptor, past stdio's buffer (flush it first):
+// 0, or the errno value of the write that failed.
+int writeStandardOutput(const std::vector<std::uint8_t> &bytes);

@@ -5,82 +5,16 @@
 #include "output.h"
 #include "png_output.h"
 #include "prepare.h"
+#include "prepare_input.h"
 #include "prepare_texts.h"
 #include "write_file.h"
 
-#include <QLoggingCategory>
 #include <QRegularExpression>
 
 #include <cmath>
 #include <optional>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace {
-
-// Decoders complain on stderr in their own words (libpng writes there
-// itself); while a picture is read they are silenced, and the one message
-// that names the file says what went wrong.
-class QuietDecoders {
-public:
-    QuietDecoders() : m_saved(dup(STDERR_FILENO))
-    {
-        QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio*=false"));
-        const int null = open("/dev/null", O_WRONLY);
-        if (null >= 0) {
-            dup2(null, STDERR_FILENO);
-            close(null);
-        }
-    }
-    ~QuietDecoders()
-    {
-        if (m_saved >= 0) {
-            dup2(m_saved, STDERR_FILENO);
-            close(m_saved);
-        }
-    }
-    QuietDecoders(const QuietDecoders &) = delete;
-    QuietDecoders &operator=(const QuietDecoders &) = delete;
-
-private:
-    int m_saved;
-};
-
-// Qt opens a file by its name in UTF-8, so a name that isn't UTF-8 can't
-// reach it whole. Such a file is opened here, by its bytes, and the reader
-// is given the descriptor's name under /proc/self/fd; messages get the name
-// as given back. Left open across exec, for a reader that runs as a program.
-class InputByBytes {
-public:
-    explicit InputByBytes(const QString &name) : m_name(name)
-    {
-        const std::string bytes = argumentBytes(name);
-        if (QByteArray::fromStdString(bytes) == name.toUtf8())
-            return;
-        m_fd = ::open(bytes.c_str(), O_RDONLY | O_NONBLOCK); // a FIFO would wait for a writer
-        if (m_fd >= 0)
-            m_path = QStringLiteral("/proc/self/fd/%1").arg(m_fd);
-    }
-    ~InputByBytes()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    InputByBytes(const InputByBytes &) = delete;
-    InputByBytes &operator=(const InputByBytes &) = delete;
-
-    QString path() const { return m_path.isEmpty() ? m_name : m_path; }
-    QString named(const QString &message) const
-    {
-        return m_path.isEmpty() ? message : QString(message).replace(m_path, m_name);
-    }
-
-private:
-    QString m_name;
-    QString m_path;
-    int m_fd = -1;
-};
 
 // In the user's LC_NUMERIC, as displayctl's other figures.
 std::string twoDecimals(double value)
@@ -243,7 +177,7 @@ int prepareCommand(const QStringList &arguments)
     const QString in = line.positional().at(0);
     const QString out = line.positional().at(1);
     const std::string outBytes = argumentBytes(out);
-    if (isStandardOutput(outBytes) && isatty(STDOUT_FILENO) == 1)
+    if (isStandardOutput(outBytes) && standardOutputIsTerminal())
         return line.usageError(trText(texts::kNoPngOnTerminal));
     if (const std::string problem =
             outputProblem({argumentBytes(in)}, {{outBytes, OutputFormat::Png}});

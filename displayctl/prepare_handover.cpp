@@ -4,23 +4,12 @@
 
 #include "output.h"
 
-#include <cerrno>
 #include <string>
 #include <vector>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 const char kHelperName[] = "displayctl-prepare";
-
-bool isExecutableFile(const std::string &path)
-{
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-           access(path.c_str(), X_OK) == 0;
-}
 
 // Installed, the helper lives in libexec (PREPARE_HELPER_FROM_BINDIR is the
 // path there from the folder of displayctl); in the build tree, beside it.
@@ -48,6 +37,6 @@ int handOverToPrepare(char **argv)
     for (char **argument = argv + 2; *argument != nullptr; ++argument)
         arguments.push_back(*argument);
     arguments.push_back(nullptr);
-    execv(file.c_str(), arguments.data());
-    return fail("prepare: " + file + ": " + systemReason(errno));
+    const int error = runInstead(file, arguments.data());
+    return fail("prepare: " + file + ": " + systemReason(error));
 }

@@ -18,7 +18,6 @@
 #include <chrono>
 #include <memory>
 #include <optional>
-#include <unistd.h>
 
 namespace {
 
@@ -115,7 +114,7 @@ int sendImageCommand(const QStringList &arguments)
         tracer->frameSent(command.data(), command.size());
     clock.pause(std::chrono::milliseconds(*settleMs));
 
-    const bool showBar = !isQuiet && !tracer && isatty(STDERR_FILENO) == 1;
+    const bool showBar = !isQuiet && !tracer && standardErrorIsTerminal();
     TerminalProgress progress(stderr, showBar, image.bytes.size());
     const auto start = std::chrono::steady_clock::now();
     std::size_t traced = 0;

@@ -1,6 +1,7 @@
 #include "transfer_file.h"
 
 #include "displayctl_texts.h"
+#include "file_access.h"
 #include "image_generator.h"
 #include "output.h"
 #include "png_signature.h"
@@ -9,10 +10,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -31,35 +29,22 @@ TransferFile refuse(const std::string &path, const std::string &why)
 
 int readableFileError(const std::string &path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    struct stat info {};
-    const int error = ::fstat(fd, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
-    ::close(fd);
-    return error;
+    FileKind kind = FileKind::Other;
+    const int error = openedFileKind(path, &kind);
+    return error != 0 ? error : kind == FileKind::Folder ? EISDIR : 0;
 }
 
 TransferFile loadTransferFile(const std::string &path)
 {
     // Without blocking, so that a FIFO is refused instead of waited on.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return refuse(path, systemReason(errno));
-    struct stat info {};
-    const int statError = ::fstat(fd, &info) == 0 ? 0 : errno;
-    if (statError != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        if (statError != 0)
-            return refuse(path, systemReason(statError));
-        return refuse(path, S_ISDIR(info.st_mode) ? systemReason(EISDIR)
-                                                  : i18n::tr(texts::kNotARegularFile));
-    }
-    std::unique_ptr<std::FILE, FileCloser> file(::fdopen(fd, "rb"));
+    int error = 0;
+    FileKind kind = FileKind::Other;
+    std::unique_ptr<std::FILE, FileCloser> file(openRegularFile(path, &error, &kind));
     if (!file) {
-        const int error = errno;
-        ::close(fd);
-        return refuse(path, systemReason(error));
+        if (error != 0)
+            return refuse(path, systemReason(error));
+        return refuse(path, kind == FileKind::Folder ? systemReason(EISDIR)
+                                                     : i18n::tr(texts::kNotARegularFile));
     }
     std::vector<std::uint8_t> bytes;
     std::array<std::uint8_t, 65536> chunk{};

@@ -1,15 +1,13 @@
 #include "write_file.h"
 
 #include "displayctl_texts.h"
+#include "output.h"
 
+#include "file_access.h"
 #include "save_file.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -89,25 +87,21 @@ std::string extensionProblem(const NamedOutput &output)
     return {};
 }
 
-// Which file a name stands for: its device and inode when it exists, and
-// otherwise the folder it would be made in (its real path) and its name.
+// Which file a name stands for: the file when it exists, and otherwise the
+// folder it would be made in (its real path) and its name.
 struct Identity {
     bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
+    FileIdentity file;
     std::string where;
 };
 
 Identity identify(const std::string &name)
 {
     Identity identity;
-    struct stat info {};
-    const bool found = isStandardOutput(name) ? ::fstat(STDOUT_FILENO, &info) == 0
-                                              : ::stat(name.c_str(), &info) == 0;
+    const bool found = isStandardOutput(name) ? identifyStandardOutput(&identity.file)
+                                              : identifyFile(name, &identity.file);
     if (found) {
         identity.exists = true;
-        identity.device = info.st_dev;
-        identity.inode = info.st_ino;
         return identity;
     }
     int error = 0;
@@ -116,17 +110,17 @@ Identity identify(const std::string &name)
         return identity;
     const std::size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-    char real[PATH_MAX];
-    if (::realpath(folder.c_str(), real) == nullptr)
+    const std::string real = resolvedFolder(folder);
+    if (real.empty())
         return identity;
-    identity.where = std::string(real) + "/" + target.substr(slash + 1);
+    identity.where = real + "/" + target.substr(slash + 1);
     return identity;
 }
 
 bool sameFile(const Identity &a, const Identity &b)
 {
     if (a.exists && b.exists)
-        return a.device == b.device && a.inode == b.inode;
+        return a.file == b.file;
     return !a.exists && !b.exists && !a.where.empty() && a.where == b.where;
 }
 
@@ -153,13 +147,10 @@ std::string outputProblem(const std::vector<std::string> &inputs,
     for (const NamedOutput &output : outputs) {
         const Identity identity = identify(output.name);
         for (const std::string &input : inputs) {
-            struct stat info {};
-            if (::stat(input.c_str(), &info) != 0)
-                continue; // reading it will say why
             Identity read;
+            if (!identifyFile(input, &read.file))
+                continue; // reading it will say why
             read.exists = true;
-            read.device = info.st_dev;
-            read.inode = info.st_ino;
             if (sameFile(identity, read))
                 return i18n::format(i18n::tr(texts::kSameAsInput), outputLabel(output.name).c_str(),
                                     input.c_str());
@@ -185,14 +176,5 @@ int writeOutput(const std::string &name, const std::vector<std::uint8_t> &bytes)
     // Straight to the descriptor: nothing else of these commands goes to
     // stdout, and a failure is then this write's, told once.
     std::fflush(stdout);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return n < 0 ? errno : EIO;
-        done += static_cast<std::size_t>(n);
-    }
-    return 0;
+    return writeStandardOutput(bytes);
 }

@@ -1,43 +1,30 @@
 #include "i18n.h"
+#include "user_locale.h"
 
-#include <clocale>
 #include <cstdarg>
 #include <cstdio>
+#include <filesystem>
 #include <libintl.h>
-#include <limits.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <vector>
+#include <system_error>
 
 namespace {
 
 const char *g_domain = nullptr;
 
+// A link to a folder counts, as the catalogue lookup follows it.
 bool isFolder(const std::string &path)
 {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    std::error_code error;
+    return std::filesystem::is_directory(path, error);
 }
 
 } // namespace
 
 namespace i18n {
 
-std::string executableFolder()
-{
-    std::vector<char> path(PATH_MAX + 1);
-    const ssize_t got = readlink("/proc/self/exe", path.data(), PATH_MAX);
-    if (got <= 0)
-        return {};
-    std::string exe(path.data(), std::size_t(got));
-    const std::size_t slash = exe.rfind('/');
-    return slash == std::string::npos ? std::string() : exe.substr(0, slash);
-}
-
 void initTranslations(const char *domain, const char *relativeLocaleDir)
 {
-    // A locale that does not exist leaves "C", whose texts are the English ones.
-    std::setlocale(LC_ALL, "");
+    adoptUserLocale();
     const std::string folder = executableFolder();
     if (folder.empty())
         return;

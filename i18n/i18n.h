@@ -1,4 +1,5 @@
 #pragma once
+// Hides, in i18n_<system>.cpp, where the system says the running program's file is.
 
 #include <string>
 
@@ -19,8 +20,8 @@ namespace i18n {
 // a usable catalogue every text stays English.
 void initTranslations(const char *domain, const char *relativeLocaleDir);
 
-// The folder of the running program (from /proc/self/exe), or "" where the
-// system does not say.
+// The folder of the running program, as the system names its file, or ""
+// where the system does not say.
 std::string executableFolder();
 
 // The text in the user's language, or the English text itself.

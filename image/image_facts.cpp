@@ -1,16 +1,14 @@
 #include "image_facts.h"
 
 #include "conversion.h"
+#include "file_access.h"
 #include "png_decoder.h"
 #include "png_signature.h"
 #include "protocol.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <unordered_set>
@@ -29,7 +27,9 @@ std::uint32_t bigEndian32(const std::uint8_t *p)
 std::string formatOf(const std::uint8_t *head, std::size_t size)
 {
     const std::string_view text(reinterpret_cast<const char *>(head), size);
-    const auto starts = [&](std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; };
+    const auto starts = [&](std::string_view prefix) {
+        return text.substr(0, prefix.size()) == prefix;
+    };
     if (starts("\xFF\xD8\xFF"))
         return "JPEG";
     if (starts("GIF87a") || starts("GIF89a"))
@@ -74,22 +74,23 @@ void countColours(const Picture &picture, ImageFacts &facts)
 ImageFacts readImageFacts(const std::string &path)
 {
     ImageFacts facts;
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
+    FileKind kind = FileKind::Other;
+    if (fileKindAt(path, &kind) != 0)
         return facts;
-    if (!S_ISREG(info.st_mode)) {
+    if (kind != FileKind::Regular) {
         facts.kind = Kind::NotAFile;
         return facts;
     }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    int error = 0;
+    std::FILE *file = openRegularFile(path, &error, &kind);
+    if (file == nullptr)
         return facts;
     std::array<std::uint8_t, 512> head{};
-    const ssize_t got = ::read(fd, head.data(), head.size());
-    ::close(fd);
-    if (got < 0)
+    const std::size_t size = std::fread(head.data(), 1, head.size(), file);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed)
         return facts;
-    const std::size_t size = std::size_t(got);
 
     if (!protocol::isPngSignature(head.data(), size)) {
         facts.format = formatOf(head.data(), size);

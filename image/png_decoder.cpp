@@ -1,13 +1,10 @@
 #include "png_decoder.h"
 
+#include "file_access.h"
 #include "png_chunks.h"
 #include "png_header.h"
 
 #include <png.h>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <csetjmp>
 #include <cstdio>
@@ -146,19 +143,11 @@ DecodedPng decodePng(const std::string &path, std::uint32_t width, std::uint32_t
     // Opened once: the header check, the chunk walk and the decode all read
     // this one stream, so the file can't change between them. Without
     // blocking, so that a FIFO is refused instead of waited on.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    int error = 0;
+    FileKind kind = FileKind::Other;
+    const File file(openRegularFile(path, &error, &kind));
+    if (!file)
         return result(Status::Unreadable);
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return result(Status::Unreadable);
-    }
-    const File file(fdopen(fd, "rb"));
-    if (!file) {
-        ::close(fd);
-        return result(Status::Unreadable);
-    }
 
     const PngHeader header = readPngHeader(file.get());
     switch (header.status) {

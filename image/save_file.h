@@ -1,15 +1,19 @@
 #pragma once
+// Hides how the system replaces a file whole: a temporary file, a flush to the disk, a rename.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 // The system calls the writer makes that a disk can fail, so that a test can
-// fail them (EIO, ENOSPC on the last block) where no real disk would.
+// fail them (EIO, ENOSPC on the last block) where no real disk would. They
+// take the C library's file descriptor (Windows' C runtime has one too) and
+// set errno, as the system's own calls do.
 struct FileCalls {
-    ssize_t (*write)(int fd, const void *bytes, std::size_t size);
-    int (*fsync)(int fd);
+    std::ptrdiff_t (*write)(int descriptor, const void *bytes, std::size_t size);
+    // Puts what was written on the disk.
+    int (*flush)(int descriptor);
 };
 FileCalls systemFileCalls();
 

@@ -1,4 +1,5 @@
 #pragma once
+// Hides how the system writes to a serial line, drains it and counts what waits to go.
 
 #include "port_lock.h"
 #include "raw_channel.h"
@@ -36,6 +37,13 @@ public:
     static constexpr std::chrono::milliseconds kStallTimeout{5000};
 
 private:
+    // The system's side, with writeByte, drain and queuedOutput, in
+    // qt_raw_channel_<system>.cpp: the device a port's name opens, and
+    // exclusive mode on the open port.
+    static std::string systemLocation(const std::string &name);
+    int enterExclusiveLine();
+    void leaveExclusiveLine();
+
     QSerialPort m_port;
     PortLock m_lock;
     int m_error = 0;

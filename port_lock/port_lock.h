@@ -1,5 +1,7 @@
 #pragma once
+// Hides how the system gives a port to one program: its lock and exclusive mode.
 
+#include <cstdint>
 #include <string>
 
 namespace messages {
@@ -10,11 +12,16 @@ inline constexpr const char *kPortBusy = "a porta está em uso por outro program
 
 } // namespace messages
 
+// An open port as the system hands it out (QSerialPort::handle(), libmodbus'
+// socket): a descriptor on POSIX systems, a HANDLE on Windows.
+using PortHandle = std::intptr_t;
+inline constexpr PortHandle kNoPort = -1;
+
 // The claim every channel takes on the serial port before it talks on it:
-// an exclusive flock(2) on a descriptor of the device of its own, which the
-// kernel drops when the holder closes it or dies, so a dead holder never
-// blocks. The channel's own descriptor is then put in the terminal's
-// exclusive mode (TIOCEXCL), which refuses any other open(2) of the port,
+// on POSIX systems an exclusive lock on a descriptor of the device of its
+// own, which the kernel drops when the holder closes it or dies, so a dead
+// holder never blocks. The channel's own descriptor is then put in the
+// terminal's exclusive mode, which refuses any other open of the port,
 // except by root, even from programs that know no lock.
 class PortLock {
 public:
@@ -33,23 +40,24 @@ public:
     // *error (the busy text for a port that another holder has), when not held.
     bool take(const std::string &path, std::string *error);
     void release();
-    bool held() const { return m_fd >= 0; }
+    bool held() const { return m_port != kNoPort; }
 
 private:
-    int m_fd = -1;
+    PortHandle m_port = kNoPort;
 };
 
-// 0 when fd now holds the port's lock (until it is closed), EBUSY when
-// another holder has it, else the errno value of the failure.
-int lockPort(int fd);
+// 0 when port now holds the port's lock (until it is closed), EBUSY when
+// another holder has it, else the errno value of the failure. Every system
+// speaks errno here (and in isBusyError), so callers need not know which.
+int lockPort(PortHandle port);
 
-// Exclusive mode on the channel's descriptor of the port, and its end just
-// before that descriptor closes: the mode outlives a close while any other
+// Exclusive mode on the channel's own handle of the port, and its end just
+// before that handle closes: the mode outlives a close while any other
 // descriptor of the terminal is open (a pty's other side, say). Both return
 // 0 or an errno value; where the system has no such mode, they do nothing.
-int enterExclusiveMode(int fd);
-int leaveExclusiveMode(int fd);
+int enterExclusiveMode(PortHandle port);
+int leaveExclusiveMode(PortHandle port);
 
-// errno values that mean the port is taken: the lock, or an open(2) that the
+// errno values that mean the port is taken: the lock, or an open that the
 // terminal's exclusive mode refused.
 bool isBusyError(int error);

@@ -46,7 +46,7 @@ FittedSource readAndFitIsolated(const QString &path, QSize frame, const FitReque
 // The child's confinement, from here on for the rest of the process: the
 // budget's limits, no new privileges, Landlock where the kernel has it (reads
 // only in the folders Qt needs to draw: its plugins, libraries, fonts and
-// their configuration, locale data), and the seccomp filter; writes only to
+// their configuration, locale data), and the system call filter; writes only to
 // stdout (the result pipe) and stderr. It follows the reading of the input,
 // and says so to the parent on stdout, so that a child stopped by the wall
 // clock before it was waiting for its input, not decoding. False when the

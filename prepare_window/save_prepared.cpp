@@ -1,14 +1,13 @@
 #include "save_prepared.h"
 
+#include "file_access.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -29,15 +28,13 @@ QString asciiName(const QString &name)
 
 bool writableFolder(const QString &folder)
 {
-    return ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
+    return isWritableFolder(QFile::encodeName(folder).toStdString());
 }
 
 bool sameFile(const std::string &a, const std::string &b)
 {
-    struct stat x {
-    }, y{};
-    return ::stat(a.c_str(), &x) == 0 && ::stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev &&
-           x.st_ino == y.st_ino;
+    FileIdentity x, y;
+    return identifyFile(a, &x) && identifyFile(b, &y) && x == y;
 }
 
 QString quoted(const QString &path)
@@ -71,11 +68,10 @@ QString savePreparedPng(const QString &target, const QString &source, const QByt
                               "outro nome.")
                    .arg(quoted(target)) +
                nothing;
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0) {
-        if (S_ISDIR(info.st_mode))
+    if (FileKind kind = FileKind::Other; fileKindAt(path, &kind) == 0) {
+        if (kind == FileKind::Folder)
             return QStringLiteral("%1 é uma pasta.").arg(quoted(target)) + nothing;
-        if (!S_ISREG(info.st_mode))
+        if (kind != FileKind::Regular)
             return QStringLiteral("%1 não é um arquivo comum.").arg(quoted(target)) + nothing;
     }
     const int error = saveFileWhole(path, std::vector<std::uint8_t>(png.begin(), png.end()), calls);

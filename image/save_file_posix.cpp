@@ -6,7 +6,11 @@
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
+#include <type_traits>
 #include <unistd.h>
+
+// FileCalls names the descriptor calls' result by the standard's type.
+static_assert(std::is_same_v<ssize_t, std::ptrdiff_t>);
 
 namespace {
 
@@ -42,7 +46,7 @@ int writeThrough(const std::string &path, const std::vector<std::uint8_t> &bytes
         return errno;
     int error = writeAll(fd, bytes, calls);
     // A terminal or a pipe can't be flushed to a disk (EINVAL); a disk device can.
-    if (error == 0 && calls.fsync(fd) != 0 && errno != EINVAL)
+    if (error == 0 && calls.flush(fd) != 0 && errno != EINVAL)
         error = errno;
     if (::close(fd) != 0 && error == 0)
         error = errno;
@@ -142,7 +146,7 @@ int saveFileWhole(const std::string &path, const std::vector<std::uint8_t> &byte
         error = errno;
     // Without this a crash soon after the rename can leave an empty file
     // under the target's name (ext4's delayed allocation, for one).
-    if (error == 0 && calls.fsync(fd) != 0)
+    if (error == 0 && calls.flush(fd) != 0)
         error = errno;
     if (::close(fd) != 0 && error == 0)
         error = errno;
@@ -157,7 +161,7 @@ int saveFileWhole(const std::string &path, const std::vector<std::uint8_t> &byte
         ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0)
         return errno;
-    if (calls.fsync(folder) != 0 && errno != EINVAL)
+    if (calls.flush(folder) != 0 && errno != EINVAL)
         error = errno;
     ::close(folder);
     return error;

@@ -1,0 +1,1 @@
+// The portable side of a folder that also holds a system seam.
