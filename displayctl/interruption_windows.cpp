@@ -55,3 +55,6 @@ const char *InterruptionGuard::name(int signal)
         return i18n::tr(texts::kSomeSignal);
     }
 }
+
+// A write to a pipe whose reader is gone just fails on Windows.
+void outliveTheTraceReader() {}

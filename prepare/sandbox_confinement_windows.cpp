@@ -1,5 +1,7 @@
 #include "sandbox_confinement.h"
 
+#include "sandbox_child.h"
+
 #include "sandbox_wire.h"
 
 #include <cstdlib>
@@ -41,3 +43,19 @@ void limitDecodeChild(const DecodeBudget &budget)
 }
 
 } // namespace decode_child
+
+using namespace decode_child;
+
+// The limits are what Windows confines a process with; the parent's job adds
+// one process and no desktop or clipboard.
+bool confineDecodeChild(const DecodeBudget &budget)
+{
+    limitDecodeChild(budget);
+    return writeStandardOutput(&kInputRead, 1);
+}
+
+// Landlock is Linux's.
+bool landlockAvailable()
+{
+    return false;
+}
