@@ -17,7 +17,13 @@ function(install_programs destination)
     install(TARGETS ${ARGN} RUNTIME DESTINATION ${destination})
     add_dependencies(programs ${ARGN})
 endfunction()
-install_programs(${CMAKE_INSTALL_BINDIR} interface_with_modbus displayctl display-emulator preparar-imagem)
+# The emulator needs a pseudo-terminal, which Windows has not.
+if(WIN32)
+    set(emulator "")
+else()
+    set(emulator display-emulator)
+endif()
+install_programs(${CMAKE_INSTALL_BINDIR} interface_with_modbus displayctl ${emulator} preparar-imagem)
 install_programs(${PREPARE_HELPER_DIR} displayctl-prepare)
 
 # The package and the install build only what tools/package.sh builds
@@ -25,4 +31,8 @@ install_programs(${PREPARE_HELPER_DIR} displayctl-prepare)
 # tests among them).
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
 
-add_subdirectory(packaging)
+# The desktop entry, icons, manual pages and completion are for Linux desktops;
+# tools/windows/installer.nsi makes the Windows Start-menu entries.
+if(NOT WIN32)
+    add_subdirectory(packaging)
+endif()

@@ -28,6 +28,10 @@ private:
     std::unique_ptr<Saved> m_saved;
 };
 
+// A write to a pipe whose reader went away fails (EPIPE) instead of ending
+// the program (SIGPIPE on POSIX systems; Windows has no such signal).
+void outliveTheTraceReader();
+
 // A raw channel that takes no more bytes once the guard caught a signal:
 // the upload then stops where it is, as on a failed write.
 class StoppableChannel : public RawChannel {

@@ -60,3 +60,8 @@ const char *InterruptionGuard::name(int signal)
         return i18n::tr(texts::kSomeSignal);
     }
 }
+
+void outliveTheTraceReader()
+{
+    std::signal(SIGPIPE, SIG_IGN);
+}

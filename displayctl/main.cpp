@@ -3,13 +3,13 @@
 #include "command_line.h"
 #include "commands.h"
 #include "displayctl_texts.h"
+#include "interruption.h"
 #include "output.h"
 #include "prepare_handover.h"
 #include "qt_texts.h"
 
 #include <QCoreApplication>
 
-#include <csignal>
 #include <cstring>
 #include <map>
 
@@ -39,7 +39,7 @@ int run(const QStringList &arguments)
         // picture or a text because the reader of its trace went away: the
         // trace stops instead (TracePrinter), and the sending goes on.
         if (found->second.holdsPort)
-            std::signal(SIGPIPE, SIG_IGN);
+            outliveTheTraceReader();
         QStringList rest = arguments.mid(2);
         rest.prepend(QStringLiteral("displayctl ") + arguments.at(1));
         return found->second.run(rest);

@@ -4,7 +4,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <filesystem>
-#include <libintl.h>
 #include <system_error>
 
 namespace {
@@ -31,16 +30,13 @@ void initTranslations(const char *domain, const char *relativeLocaleDir)
     std::string dir = folder + "/locale";
     if (!isFolder(dir))
         dir = folder + "/" + relativeLocaleDir;
-    if (bindtextdomain(domain, dir.c_str()) == nullptr)
-        return;
-    // Whatever the locale's own charset, the catalogues' texts go out as UTF-8.
-    bind_textdomain_codeset(domain, "UTF-8");
-    g_domain = domain;
+    if (bindCatalogue(domain, dir))
+        g_domain = domain;
 }
 
 const char *tr(const char *english)
 {
-    return g_domain == nullptr ? english : dgettext(g_domain, english);
+    return g_domain == nullptr ? english : translate(g_domain, english);
 }
 
 std::string format(const char *format, ...)

@@ -2,6 +2,7 @@
 #include "user_locale.h"
 
 #include <clocale>
+#include <libintl.h>
 #include <limits.h>
 #include <unistd.h>
 #include <vector>
@@ -11,6 +12,20 @@ namespace i18n {
 void adoptUserLocale()
 {
     std::setlocale(LC_ALL, "");
+}
+
+bool bindCatalogue(const char *domain, const std::string &dir)
+{
+    if (bindtextdomain(domain, dir.c_str()) == nullptr)
+        return false;
+    // Whatever the locale's own charset, the catalogues' texts go out as UTF-8.
+    bind_textdomain_codeset(domain, "UTF-8");
+    return true;
+}
+
+const char *translate(const char *domain, const char *english)
+{
+    return dgettext(domain, english);
 }
 
 std::string executableFolder()

@@ -82,7 +82,9 @@ QString savePreparedPng(const QString &target, const QString &source, const QByt
     case 0:
         return {};
     case ENOSPC:
+#ifdef EDQUOT // a full quota; Windows' C runtime has no such value (its writer says ENOSPC)
     case EDQUOT:
+#endif
         return QStringLiteral("Não há espaço livre no disco para salvar %1.").arg(quoted(target)) +
                nothing;
     case EROFS:

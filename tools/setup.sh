@@ -37,9 +37,9 @@ FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 WINDOWS_CORE_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev)
 
 # What the whole Windows build needs on top: zlib, libmodbus's autotools,
-# pkg-config for the cross-built libraries, the installer.
+# pkg-config for the cross-built libraries, the installer and the zip.
 WINDOWS_PACKAGES=("${WINDOWS_CORE_PACKAGES[@]}" libz-mingw-w64-dev mingw-w64-tools
-    autoconf automake libtool nsis)
+    autoconf automake libtool nsis zip)
 
 # progress_start LABEL COMMAND...: until progress_stop, shows "LABEL: " and
 # what COMMAND prints, with the seconds gone by: rewritten in place each

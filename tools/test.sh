@@ -9,15 +9,17 @@
 #   tools/test.sh --quick      the normal suite only
 #   tools/test.sh --sanitize   the sanitizer suite only
 #   tools/test.sh --windows-core    the Windows core only
+#   tools/test.sh --windows         the Windows build end to end under wine (not yet
+#                                   part of everything: three of its checks fail)
 #   tools/test.sh --clean-install   the clean clone's install and package only
 # Ends with one line per stage: passed, failed, or skipped because an earlier
 # stage failed; exits non-zero when any stage failed.
 set -euo pipefail
 mode=${1:-all}
 case "$mode" in
-all | --quick | --sanitize | --windows-core | --clean-install) ;;
+all | --quick | --sanitize | --windows-core | --windows | --clean-install) ;;
 *)
-    echo "Usage: tools/test.sh [--quick | --sanitize | --windows-core | --clean-install]" >&2
+    echo "Usage: tools/test.sh [--quick | --sanitize | --windows-core | --windows | --clean-install]" >&2
     exit 2
     ;;
 esac
@@ -26,6 +28,8 @@ if [ "$mode" = all ]; then
     install_missing "${TEST_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}" "${WINDOWS_CORE_PACKAGES[@]}"
 elif [ "$mode" = --windows-core ]; then
     install_missing "${WINDOWS_CORE_PACKAGES[@]}"
+elif [ "$mode" = --windows ]; then
+    install_missing "${TEST_PACKAGES[@]}" "${WINDOWS_CORE_PACKAGES[@]}"
 else
     install_missing "${TEST_PACKAGES[@]}"
 fi
@@ -58,6 +62,15 @@ sanitizer_suite() {
 windows_core() {
     echo "== The Qt-free core for Windows, under wine (build-windows-core/)"
     bash "$ROOT/tools/windows/test-core.sh"
+}
+
+# Only where tools/windows/build.sh left the cross-built Qt in the cache (25
+# to 30 minutes of both cores to make, so CI on a fresh machine goes without):
+# the installer and zip made again (on a warm cache, this project alone), and
+# the road through COM5 under wine.
+windows_road() {
+    echo "== The Windows build end to end, under wine (build-windows/)"
+    bash "$ROOT/tools/windows/test.sh"
 }
 
 # What the README's install commands do, on the committed tree alone (a
@@ -131,6 +144,7 @@ case "$mode" in
 --quick) stage "normal suite" normal_suite ;;
 --sanitize) stage "sanitizer suite" sanitizer_suite ;;
 --windows-core) stage "Windows core" windows_core ;;
+--windows) stage "Windows build" windows_road ;;
 --clean-install) stage "clean install" clean_install ;;
 all)
     stage "normal suite" normal_suite

@@ -2,7 +2,8 @@
 # The libraries the Windows build needs, cross-built for x86_64-w64-mingw32
 # from Debian's own source packages, once, into a cache folder outside the
 # source tree:
-#   tools/windows/deps.sh          everything: libpng, libmodbus, GoogleTest
+#   tools/windows/deps.sh          everything: libpng, libmodbus, libimagequant,
+#                                  GoogleTest
 #   tools/windows/deps.sh core     what the Qt-free core's tests need: GoogleTest
 # or sourced, for windows_deps and the WINDOWS_* variables. Each library
 # lands in $WINDOWS_CACHE/<name>-<version>; a folder that is complete is
@@ -29,10 +30,12 @@ WINDOWS_LOGS="$WINDOWS_CACHE/logs"
 LIBPNG_VERSION=1.6.39
 LIBMODBUS_VERSION=3.1.6
 GOOGLETEST_VERSION=1.12.1
+LIBIMAGEQUANT_VERSION=2.17.0
 
 WINDOWS_LIBPNG="$WINDOWS_CACHE/libpng-$LIBPNG_VERSION"
 WINDOWS_LIBMODBUS="$WINDOWS_CACHE/libmodbus-$LIBMODBUS_VERSION"
 WINDOWS_GOOGLETEST="$WINDOWS_CACHE/googletest-$GOOGLETEST_VERSION"
+WINDOWS_LIBIMAGEQUANT="$WINDOWS_CACHE/libimagequant-$LIBIMAGEQUANT_VERSION"
 
 # windows_apt apt-get|apt-cache ARGUMENT...: with the private configuration.
 windows_apt() {
@@ -159,6 +162,19 @@ windows_build_libmodbus() {
     touch "$WINDOWS_LIBMODBUS/.complete"
 }
 
+# Its DLL is built with OpenMP and so needs the MinGW runtime's libgomp-1.dll
+# beside it. Its CMake file installs to LIB_INSTALL_DIR, which it leaves unset.
+windows_build_libimagequant() {
+    [ -f "$WINDOWS_LIBIMAGEQUANT/.complete" ] && return 0
+    local src="$WINDOWS_CACHE/src/libimagequant"
+    windows_fetch_source libimagequant "$LIBIMAGEQUANT_VERSION" "$src"
+    rm -rf "$WINDOWS_LIBIMAGEQUANT"
+    windows_cmake_library libimagequant "$(unpacked "$src")" "$WINDOWS_LIBIMAGEQUANT" \
+        -DLIB_INSTALL_DIR=lib
+    rm -rf "$src" "$WINDOWS_CACHE/build/libimagequant"
+    touch "$WINDOWS_LIBIMAGEQUANT/.complete"
+}
+
 # The folders of the cross-built libraries, for the toolchain's
 # WINDOWS_PREFIXES (a CMake list).
 windows_prefixes() {
@@ -174,6 +190,7 @@ windows_deps() {
     if [ "$what" = all ]; then
         windows_build_libpng
         windows_build_libmodbus
+        windows_build_libimagequant
     fi
 }
 

@@ -1,0 +1,45 @@
+#include "port_check.h"
+
+#include <cerrno>
+#include <string>
+#include <windows.h>
+
+namespace {
+
+std::wstring wide(const std::string &utf8)
+{
+    const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
+    std::wstring text(std::size_t(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), text.data(), size);
+    return text;
+}
+
+} // namespace
+
+// A COM port opens for one handle at a time: ERROR_ACCESS_DENIED is another
+// holder. GetCommState fails on anything that is no serial port.
+int portOpenError(const std::string &path)
+{
+    std::string name = path;
+    if (name.rfind("\\\\.\\", 0) != 0 && name.find_first_of("\\/") == std::string::npos)
+        name = "\\\\.\\" + name;
+    HANDLE port = CreateFileW(wide(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (port == INVALID_HANDLE_VALUE) {
+        switch (GetLastError()) {
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+            return EBUSY;
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+            return ENOENT;
+        default:
+            return EIO;
+        }
+    }
+    DCB settings{};
+    settings.DCBlength = sizeof settings;
+    const int error = GetCommState(port, &settings) ? 0 : ENOTTY;
+    CloseHandle(port);
+    return error;
+}

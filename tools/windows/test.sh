@@ -1,0 +1,155 @@
+#!/usr/bin/env bash
+# The Windows build under wine, end to end (a stage of tools/test.sh):
+#   bash tools/windows/test.sh
+# Builds what build.sh builds (on a warm cache only this project), then, in
+# the cache's wine prefix, with wine's COM5 pointed at the pseudo-terminal
+# of the Linux display-emulator:
+# - displayctl.exe list-ports lists COM5;
+# - displayctl.exe send-image and send-text reach the emulator, whose
+#   snapshot must equal the one the Linux displayctl gives for the same
+#   picture and lines;
+# - a second holder of COM5 is refused as busy;
+# - the installer installs silently, the installed interface_with_modbus.exe
+#   opens its window, and the uninstaller removes the folder again.
+# Without the cross-built Qt in the cache it says so and does nothing.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/build.sh"
+
+if [ ! -f "$WINDOWS_QT/.qtbase-complete" ]; then
+    echo "skipped: run tools/windows/build.sh first"
+    exit 0
+fi
+
+windows_build
+LINUX_BUILD="${BUILD_DIR_LINUX:-$ROOT/build}"
+(
+    BUILD_DIR=$LINUX_BUILD
+    configure
+    cmake --build "$LINUX_BUILD" --target display-emulator displayctl >/dev/null
+)
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/windows-test.XXXXXX")
+pids=()
+export WINEPREFIX="$WINDOWS_CACHE/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# displayctl's English texts, whatever the machine's language.
+export LANGUAGE=C
+finish() {
+    local pid
+    for pid in "${pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    wine reg delete 'HKLM\Software\Wine\Ports' /v COM5 /f >/dev/null 2>&1 || true
+    wineserver -k 2>/dev/null || true
+    rm -rf "$work"
+}
+trap finish EXIT
+
+failures=0
+check() {
+    local what=$1
+    shift
+    if "$@"; then
+        echo "ok: $what"
+    else
+        echo "FAILED: $what" >&2
+        failures=$((failures + 1))
+    fi
+}
+
+# wait_for FILE: until it exists, at most 20 s.
+wait_for() {
+    local tries=0
+    while [ ! -e "$1" ] && [ "$tries" -lt 200 ]; do
+        sleep 0.1
+        tries=$((tries + 1))
+    done
+    [ -e "$1" ]
+}
+
+# emulator NAME: a Linux display-emulator whose pty is $work/NAME, its
+# screen in $work/NAME.png.
+emulator() {
+    "$LINUX_BUILD/display-emulator" --no-window --link "$work/$1" --snapshot "$work/$1.png" \
+        >"$work/$1.log" 2>&1 &
+    pids+=($!)
+    wait_for "$work/$1"
+}
+
+# The picture and the lines, once through Linux displayctl as the reference.
+ppmpat -madras 342 134 2>/dev/null | pnmtopng >"$work/picture.png"
+emulator reference
+"$LINUX_BUILD/displayctl" send-image -q "$work/reference" "$work/picture.png"
+"$LINUX_BUILD/displayctl" send-text -q "$work/reference" "Olá, operador" "Linha dois"
+cp "$work/reference.png" "$work/expected.png"
+
+# COM5 is the emulator's pty; the wine server reads the ports when it starts.
+emulator line
+wineserver -k 2>/dev/null || true
+wine reg add 'HKLM\Software\Wine\Ports' /v COM5 /t REG_SZ /d "$(readlink -f "$work/line")" /f \
+    >/dev/null
+wineserver -k 2>/dev/null || true
+wineserver -p
+wine wineboot >/dev/null 2>&1 || true
+
+displayctl=("$DEPLOY/displayctl.exe")
+check "list-ports lists COM5" \
+    sh -c 'wine "$1" list-ports </dev/null 2>&1 | tr -d "\r" | grep -qx COM5' _ "${displayctl[@]}"
+check "send-image reaches the emulator" \
+    wine "${displayctl[@]}" send-image -q COM5 "Z:$work/picture.png" </dev/null
+check "send-text reaches the emulator" \
+    wine "${displayctl[@]}" send-text -q COM5 "Olá, operador" "Linha dois" </dev/null
+check "the emulator shows what the Linux build shows" cmp -s "$work/line.png" "$work/expected.png"
+
+# A second holder: while one displayctl sends, another is refused as busy.
+wine "${displayctl[@]}" send-image -q --settle-ms 3000 COM5 "Z:$work/picture.png" \
+    </dev/null >/dev/null 2>&1 &
+holder=$!
+pids+=("$holder")
+sleep 1.5
+refused_as_busy() {
+    local said
+    if said=$(wine "${displayctl[@]}" send-text COM5 a b </dev/null 2>&1); then
+        return 1
+    fi
+    echo "$said" | tr -d '\r' | grep -q "the port is in use by another program"
+}
+check "a second holder of COM5 is refused as busy" refused_as_busy
+wait "$holder" || true
+
+# The installer, silently, per user; the installed program opens its window.
+check "the installer installs silently" wine "$INSTALLER" /S </dev/null
+installed="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/Programs/interface_with_modbus"
+check "the program is installed" test -f "$installed/interface_with_modbus.exe"
+Xvfb :93 -screen 0 1280x800x24 >/dev/null 2>&1 &
+pids+=($!)
+sleep 1
+start=$(date +%s.%N)
+DISPLAY=:93 wine "$installed/interface_with_modbus.exe" </dev/null >/dev/null 2>&1 &
+program=$!
+pids+=("$program")
+window_opened() {
+    local tries=0
+    while [ "$tries" -lt 300 ]; do
+        if DISPLAY=:93 xwininfo -root -tree 2>/dev/null | grep -q '"Zivizivo do Vavuza"'; then
+            return 0
+        fi
+        sleep 0.1
+        tries=$((tries + 1))
+    done
+    return 1
+}
+check "the installed program opens its window" window_opened
+echo "window of the installed program after $(echo "$(date +%s.%N) - $start" | bc) s"
+DISPLAY=:93 xwininfo -root -tree 2>/dev/null | grep '"Zivizivo do Vavuza"' | head -n 1 || true
+kill "$program" 2>/dev/null || true
+wine "$installed/desinstalar.exe" /CurrentUser /S </dev/null || true
+# The uninstaller runs from a copy of itself in the temporary folder.
+sleep 3
+check "the uninstaller removes the folder" test ! -e "$installed"
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures Windows checks failed" >&2
+    exit 1
+fi
+echo "Every Windows check passed"
