@@ -42,6 +42,53 @@ void limitDecodeChild(const DecodeBudget &budget)
     std::set_new_handler([] { std::_Exit(kOutOfMemoryStatus); });
 }
 
+namespace {
+
+// The process's CPU time so far, all its threads together, in 100 ns units.
+bool processCpuTime(ULONGLONG &used)
+{
+    FILETIME created{}, ended{}, kernel{}, user{};
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user))
+        return false;
+    const auto ticks = [](const FILETIME &time) {
+        return (ULONGLONG(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    };
+    used = ticks(kernel) + ticks(user);
+    return true;
+}
+
+DWORD WINAPI watchCpuTime(void *parameter)
+{
+    const ULONGLONG end = *static_cast<ULONGLONG *>(parameter);
+    delete static_cast<ULONGLONG *>(parameter);
+    ULONGLONG used = 0;
+    while (processCpuTime(used) && used < end)
+        Sleep(20);
+    // The parent reads this exit code as the job's CPU time running out.
+    TerminateProcess(GetCurrentProcess(), ERROR_NOT_ENOUGH_QUOTA);
+    return 0;
+}
+
+} // namespace
+
+bool limitCpuFromHere(int milliseconds)
+{
+    // Windows has no timer on a process's CPU clock, and a job's CPU limit
+    // counts from the process's start: a thread watches the clock instead,
+    // to within its 20 ms round.
+    ULONGLONG used = 0;
+    if (!processCpuTime(used))
+        return false;
+    auto *end = new ULONGLONG(used + ULONGLONG(milliseconds) * 10'000);
+    HANDLE watcher = CreateThread(nullptr, 0, watchCpuTime, end, 0, nullptr);
+    if (watcher == nullptr) {
+        delete end;
+        return false;
+    }
+    CloseHandle(watcher);
+    return true;
+}
+
 } // namespace decode_child
 
 using namespace decode_child;
