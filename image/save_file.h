@@ -31,6 +31,10 @@ FileCalls systemFileCalls();
 int saveFileWhole(const std::string &path, const std::vector<std::uint8_t> &bytes,
                   const FileCalls &calls = systemFileCalls());
 
+// Whether saveFileWhole's error says the disk has no room left: ENOSPC, and
+// a full quota (EDQUOT) where the system has one.
+bool diskFull(int error);
+
 // The file that saveFileWhole writes for path: path with its symbolic links
 // followed to the end of the chain, which need not exist. Empty with *error
 // set when the chain can't be followed (a loop, a folder that can't be read).

@@ -78,6 +78,11 @@ FileCalls systemFileCalls()
     return {::write, ::fsync};
 }
 
+bool diskFull(int error)
+{
+    return error == ENOSPC || error == EDQUOT;
+}
+
 std::string linkTarget(const std::string &path, int *error)
 {
     std::string current = path;

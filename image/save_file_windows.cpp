@@ -121,6 +121,12 @@ FileCalls systemFileCalls()
     return {writeDescriptor, _commit};
 }
 
+// Windows' C runtime has no quota value: its writer says ENOSPC for both.
+bool diskFull(int error)
+{
+    return error == ENOSPC;
+}
+
 // Windows resolves a symbolic link when the file is opened and replaced, so
 // the path is the file's own.
 std::string linkTarget(const std::string &path, int *)

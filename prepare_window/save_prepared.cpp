@@ -78,15 +78,12 @@ QString savePreparedPng(const QString &target, const QString &source, const QByt
             return QStringLiteral("%1 não é um arquivo comum.").arg(quoted(target)) + nothing;
     }
     const int error = saveFileWhole(path, std::vector<std::uint8_t>(png.begin(), png.end()), calls);
+    if (diskFull(error))
+        return QStringLiteral("Não há espaço livre no disco para salvar %1.").arg(quoted(target)) +
+               nothing;
     switch (error) {
     case 0:
         return {};
-    case ENOSPC:
-#ifdef EDQUOT // a full quota; Windows' C runtime has no such value (its writer says ENOSPC)
-    case EDQUOT:
-#endif
-        return QStringLiteral("Não há espaço livre no disco para salvar %1.").arg(quoted(target)) +
-               nothing;
     case EROFS:
         return QStringLiteral("A pasta %1 fica num disco só de leitura.").arg(quoted(folder)) +
                nothing;

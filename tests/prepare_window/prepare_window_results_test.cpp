@@ -144,6 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
     , PrepareWindowSave,
     ::testing::Values(SaveFailure{"OntoTheSource", "SOURCE", 0, "própria imagem de origem"},
                       SaveFailure{"FullDisk", "tela.png", ENOSPC, "Não há espaço livre no disco"},
+                      SaveFailure{"FullQuota", "tela.png", EDQUOT, "Não há espaço livre no disco"},
                       SaveFailure{"ReadOnlyDisk", "tela.png", EROFS, "só de leitura"},
                       SaveFailure{"AFolder", "", 0, "é uma pasta"}),
     [](const auto &info) { return std::string(info.param.name); });
