@@ -1,5 +1,7 @@
 #include "port_check.h"
 
+#include "port_lock.h"
+
 #include <cerrno>
 #include <string>
 #include <windows.h>
@@ -17,12 +19,15 @@ std::wstring wide(const std::string &utf8)
 } // namespace
 
 // A COM port opens for one handle at a time: ERROR_ACCESS_DENIED is another
-// holder. GetCommState fails on anything that is no serial port.
+// holder, as is the port's lock held by a channel of ours (which some
+// drivers need). GetCommState fails on anything that is no serial port.
 int portOpenError(const std::string &path)
 {
     std::string name = path;
     if (name.rfind("\\\\.\\", 0) != 0 && name.find_first_of("\\/") == std::string::npos)
         name = "\\\\.\\" + name;
+    if (PortLock lock; lock.acquire(name, nullptr) == PortLock::Outcome::Busy)
+        return EBUSY;
     HANDLE port = CreateFileW(wide(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                               OPEN_EXISTING, 0, nullptr);
     if (port == INVALID_HANDLE_VALUE) {

@@ -49,6 +49,10 @@ private:
     int m_error = 0;
 };
 
+// The mode a port's probe opens it in (opened and closed at once, on a plain
+// thread), in qt_raw_channel_<system>.cpp.
+QIODevice::OpenMode probeOpenMode();
+
 class QtPortOpener : public PortOpener {
 public:
     std::unique_ptr<RawChannel> open(const std::string &name, std::string *error) override;

@@ -23,6 +23,13 @@ std::string QtRawChannel::systemLocation(const std::string &name)
     return name;
 }
 
+// Write-only: a read-write port would want a read notifier, which can't live
+// on the probe's plain thread.
+QIODevice::OpenMode probeOpenMode()
+{
+    return QIODevice::WriteOnly;
+}
+
 int QtRawChannel::enterExclusiveLine()
 {
     return enterExclusiveMode(descriptorOf(m_port));

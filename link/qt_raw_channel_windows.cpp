@@ -38,6 +38,16 @@ std::string QtRawChannel::systemLocation(const std::string &name)
     return name;
 }
 
+// Read-write, as the channel opens it: some drivers (wine's on a pseudo-
+// terminal, for one) refuse the line settings to a write-only handle, and
+// QSerialPort's open, which sets them, would fail on a port that works.
+// QSerialPort's reads complete on a thread of its own, so the probe's plain
+// thread is no obstacle here.
+QIODevice::OpenMode probeOpenMode()
+{
+    return QIODevice::ReadWrite;
+}
+
 // Windows opens a COM port for one handle only: it is exclusive already.
 int QtRawChannel::enterExclusiveLine()
 {

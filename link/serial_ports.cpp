@@ -1,6 +1,8 @@
 #include "serial_ports.h"
 
+#include "port_list.h"
 #include "port_lock.h"
+#include "qt_raw_channel.h"
 
 #include <QSerialPort>
 #include <QString>
@@ -17,12 +19,12 @@ bool probePort(const std::string &port)
     // touched: QSerialPort's open would set up the holder's line. The lock
     // is kept while QSerialPort opens and closes it, for the same reason.
     PortLock lock;
-    if (lock.acquire(port, nullptr) != PortLock::Outcome::Held)
+    // By the name the system opens it by: COM10 and up only as \\.\COM10.
+    if (lock.acquire(portDevicePath(currentPlatform(), port), nullptr) != PortLock::Outcome::Held)
         return false;
     QSerialPort serial;
     serial.setPortName(QString::fromStdString(port));
-    // Write-only: the probe runs on a plain thread, where a read notifier can't live.
-    if (!serial.open(QIODevice::WriteOnly))
+    if (!serial.open(probeOpenMode()))
         return false;
     serial.close();
     return true;

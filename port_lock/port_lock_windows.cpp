@@ -5,15 +5,16 @@
 #include <windows.h>
 
 // Windows opens a COM port for one handle only (CreateFile with no sharing
-// is the only way a communications resource opens), so the channel's own
-// open is the lock: a second holder gets ERROR_ACCESS_DENIED. acquire only
-// learns whether the port is free now; it holds nothing, or the channel's
-// own open right after would be refused.
+// is the only way a communications resource opens), so a second holder's
+// open gets ERROR_ACCESS_DENIED. Not every driver keeps that rule (wine's
+// ports on a pseudo-terminal open as often as asked), so the holder also
+// keeps a named mutex of the port open, and every channel and probe of ours
+// that finds it existing is refused: one holder among our programs whatever
+// the driver, and the system closes the mutex when its holder ends, so a
+// dead holder never blocks. acquire opens the port only to learn whether it is free now and
+// closes it again, or the channel's own open right after would be refused.
 
 namespace {
-
-// The port's holder is marked held without a handle of its own.
-constexpr PortHandle kProbed = 0;
 
 std::wstring wide(const std::string &utf8)
 {
@@ -58,15 +59,41 @@ std::string systemText(DWORD error)
     return utf8;
 }
 
+// The mutex's name for a port: one name for COM5 and \\.\COM5, in the
+// session's namespace, where the programs of the one at the desk run.
+std::wstring mutexName(const std::string &path)
+{
+    std::string port = path.rfind("\\\\.\\", 0) == 0 ? path.substr(4) : path;
+    for (char &c : port) {
+        if (c == '\\')
+            c = '/';
+        else if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    }
+    return L"Local\\interface_with_modbus port " + wide(port);
+}
+
 } // namespace
 
 PortLock::Outcome PortLock::acquire(const std::string &path, std::string *error)
 {
     release();
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, mutexName(path).c_str());
+    if (mutex == nullptr) {
+        const DWORD code = GetLastError();
+        if (error != nullptr)
+            *error = systemText(code);
+        return Outcome::Failed;
+    }
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        CloseHandle(mutex);
+        return Outcome::Busy;
+    }
     HANDLE port = CreateFileW(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                               OPEN_EXISTING, 0, nullptr);
     if (port == INVALID_HANDLE_VALUE) {
         const DWORD code = GetLastError();
+        CloseHandle(mutex);
         if (isBusyError(errnoOf(code)))
             return Outcome::Busy;
         if (error != nullptr)
@@ -74,16 +101,19 @@ PortLock::Outcome PortLock::acquire(const std::string &path, std::string *error)
         return Outcome::Failed;
     }
     CloseHandle(port);
-    m_port = kProbed;
+    m_port = reinterpret_cast<PortHandle>(mutex);
     return Outcome::Held;
 }
 
 void PortLock::release()
 {
+    if (m_port != kNoPort)
+        CloseHandle(reinterpret_cast<HANDLE>(m_port));
     m_port = kNoPort;
 }
 
-// The handle is the port's only one: it is held while it is open.
+// The handle is the port's only one where the driver keeps the rule, and
+// the holder's PortLock owns the port's mutex.
 int lockPort(PortHandle)
 {
     return 0;
