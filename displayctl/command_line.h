@@ -15,6 +15,11 @@
 // does), so that argumentBytes gives back exactly the bytes that were given.
 // QCoreApplication::arguments() would put U+FFFD there instead.
 QStringList argumentsFromBytes(int argc, char **argv);
+// The program's arguments as the system hands them over, in
+// command_line_<system>.cpp: argumentsFromBytes of argv on POSIX systems; on
+// Windows the command line's own UTF-16, which argv's ANSI code page would
+// lose for any character outside it.
+QStringList programArguments(int argc, char **argv);
 QString argumentFromBytes(const std::string &bytes);
 std::string argumentBytes(const QString &argument);
 

@@ -68,5 +68,5 @@ int main(int argc, char **argv)
     QtTexts texts;
     QCoreApplication::installTranslator(&texts);
     // The arguments' own bytes: file names need not be UTF-8.
-    return finishStandardOutput(run(argumentsFromBytes(argc, argv)));
+    return finishStandardOutput(run(programArguments(argc, argv)));
 }

@@ -37,7 +37,7 @@ int main(int argc, char **argv)
     QCoreApplication::installTranslator(&texts);
 
     // The arguments' own bytes: file names need not be UTF-8.
-    QStringList arguments = argumentsFromBytes(argc, argv).mid(1);
+    QStringList arguments = programArguments(argc, argv).mid(1);
     arguments.prepend(QStringLiteral("displayctl prepare"));
     return finishStandardOutput(prepareCommand(arguments));
 }

@@ -12,6 +12,7 @@
 # - the installer installs silently, the installed interface_with_modbus.exe
 #   opens its window, and the uninstaller removes the folder again.
 # Without the cross-built Qt in the cache it says so and does nothing.
+# KEEP_WORK=1 keeps the work folder (the emulators' logs and screens).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/build.sh"
 
@@ -41,7 +42,7 @@ finish() {
     done
     wine reg delete 'HKLM\Software\Wine\Ports' /v COM5 /f >/dev/null 2>&1 || true
     wineserver -k 2>/dev/null || true
-    rm -rf "$work"
+    [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"
 }
 trap finish EXIT
 
