@@ -2,18 +2,21 @@
 # Set up, build with warnings as errors, and run the tests.
 #   tools/test.sh              everything, as CI runs it: the normal suite in build/,
 #                              the Qt-free core cross-built for Windows and its tests
-#                              under wine in build-windows-core/, a clean clone's
+#                              under wine in build-windows-core/, the Windows build
+#                              end to end under wine in build-windows/ (where
+#                              tools/windows/build.sh left the cross-built Qt in
+#                              its cache), a clean clone's
 #                              install and package in build-clean/, the same suite
 #                              under AddressSanitizer and UBSan in build-sanitize/,
 #                              then the fuzz targets
 #   tools/test.sh --quick      the normal suite only
 #   tools/test.sh --sanitize   the sanitizer suite only
 #   tools/test.sh --windows-core    the Windows core only
-#   tools/test.sh --windows         the Windows build end to end under wine (not yet
-#                                   part of everything: three of its checks fail)
+#   tools/test.sh --windows         the Windows build end to end under wine only
 #   tools/test.sh --clean-install   the clean clone's install and package only
-# Ends with one line per stage: passed, failed, or skipped because an earlier
-# stage failed; exits non-zero when any stage failed.
+# Ends with one line per stage: passed, failed, or skipped (an earlier stage
+# failed, or what the stage needs is missing); exits non-zero when any stage
+# failed.
 set -euo pipefail
 mode=${1:-all}
 case "$mode" in
@@ -65,10 +68,14 @@ windows_core() {
 }
 
 # Only where tools/windows/build.sh left the cross-built Qt in the cache (25
-# to 30 minutes of both cores to make, so CI on a fresh machine goes without):
-# the installer and zip made again (on a warm cache, this project alone), and
-# the road through COM5 under wine.
+# to 30 minutes of both cores to make, so CI on a fresh machine goes without,
+# and says so): the installer and zip made again (on a warm cache, this
+# project alone), and the road through COM5 under wine.
 windows_road() {
+    if ! (source "$ROOT/tools/windows/qt.sh" && test -f "$WINDOWS_QT/.qtbase-complete"); then
+        skipped="skipped: run tools/windows/build.sh first"
+        return
+    fi
     echo "== The Windows build end to end, under wine (build-windows/)"
     bash "$ROOT/tools/windows/test.sh"
 }
@@ -120,6 +127,8 @@ fuzz_targets() {
 
 summary=()
 failed=0
+# A stage that could not run says why here.
+skipped=
 # stage NAME FUNCTION: runs it unless an earlier stage failed, and notes how it went.
 stage() {
     local name=$1 run=$2
@@ -128,11 +137,14 @@ stage() {
         return
     fi
     local start=$SECONDS status=0
+    skipped=
     if ! "$run"; then
         status=1
     fi
     local took=$((SECONDS - start))
-    if [ "$status" -eq 0 ]; then
+    if [ -n "$skipped" ]; then
+        summary+=("$(printf '%-18s %s' "$name" "$skipped")")
+    elif [ "$status" -eq 0 ]; then
         summary+=("$(printf '%-18s passed (%d s)' "$name" "$took")")
     else
         summary+=("$(printf '%-18s FAILED (%d s)' "$name" "$took")")
@@ -149,6 +161,7 @@ case "$mode" in
 all)
     stage "normal suite" normal_suite
     stage "Windows core" windows_core
+    stage "Windows build" windows_road
     stage "clean install" clean_install
     stage "sanitizer suite" sanitizer_suite
     stage "fuzz targets" fuzz_targets
