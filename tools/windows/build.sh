@@ -25,8 +25,9 @@ ZIP="$BUILD_DIR/$NAME-windows-x64.zip"
 log="$WINDOWS_LOGS/build.log"
 
 # The Qt plugins the programs load: the window system, the Windows style,
-# the picture formats preparar-imagem reads and the SVG icon engine.
-QT_PLUGINS=(platforms/qwindows.dll styles/qwindowsvistastyle.dll imageformats iconengines)
+# the picture formats preparar-imagem reads and the SVG icon engine; the
+# offscreen one for the decoding child, which draws an SVG without a screen.
+QT_PLUGINS=(platforms/qwindows.dll platforms/qoffscreen.dll styles/qwindowsvistastyle.dll imageformats iconengines)
 # Qt's own texts in Portuguese (its dialogs' buttons), from Debian's
 # qt6-translations-l10n: the catalogues serve any platform.
 QT_CATALOGUES=(/usr/share/qt6/translations/qtbase_pt*.qm)

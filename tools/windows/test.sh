@@ -8,6 +8,8 @@
 # - displayctl.exe send-image and send-text reach the emulator, whose
 #   snapshot must equal the one the Linux displayctl gives for the same
 #   picture and lines;
+# - displayctl.exe prepare draws an SVG and refuses one that costs more
+#   than its CPU time;
 # - a second holder of COM5 is refused as busy;
 # - the installer installs silently, the installed interface_with_modbus.exe
 #   opens its window, and the uninstaller removes the folder again.
@@ -101,6 +103,31 @@ check "send-image reaches the emulator" \
 check "send-text reaches the emulator" \
     wine "${displayctl[@]}" send-text -q COM5 "Olá, operador" "Linha dois" </dev/null
 check "the emulator shows what the Linux build shows" cmp -s "$work/line.png" "$work/expected.png"
+
+# prepare's decoding child draws an SVG (offscreen, in its job), and ends
+# one whose drawing costs more than its CPU time: many paths, each across
+# the whole frame.
+printf "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 100 40'><rect width='50' height='40' fill='red'/></svg>" \
+    >"$work/logo.svg"
+draws_svg() {
+    wine "${displayctl[@]}" prepare "Z:$work/logo.svg" "Z:$work/logo.png" </dev/null >/dev/null 2>&1 &&
+        [ -s "$work/logo.png" ]
+}
+check "prepare draws an SVG" draws_svg
+awk 'BEGIN {
+    printf "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 1000 400\">"
+    for (i = 0; i < 66700; i++)
+        printf "<path d=\"M%d 0 L1000 400 L0 400 L10 20 L900 30 L20 390 L980 10 L500 400 Z\" fill=\"#%06x\" fill-opacity=\"0.5\"/>", i % 1000, (i * 40503) % 16777216
+    print "</svg>"
+}' >"$work/paths.svg"
+over_budget() {
+    local said
+    if said=$(wine "${displayctl[@]}" prepare "Z:$work/paths.svg" "Z:$work/paths.png" </dev/null 2>&1); then
+        return 1
+    fi
+    echo "$said" | tr -d '\r' | grep -q "needs more time or memory than allowed"
+}
+check "an SVG that costs more than its CPU time is over budget" over_budget
 
 # A second holder: while one displayctl sends, another is refused as busy.
 wine "${displayctl[@]}" send-image -q --settle-ms 3000 COM5 "Z:$work/picture.png" \
