@@ -1,22 +1,11 @@
 #include "port_check.h"
+#include "wide_text.h"
 
 #include "port_lock.h"
 
 #include <cerrno>
 #include <string>
 #include <windows.h>
-
-namespace {
-
-std::wstring wide(const std::string &utf8)
-{
-    const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
-    std::wstring text(std::size_t(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), text.data(), size);
-    return text;
-}
-
-} // namespace
 
 // A COM port opens for one handle at a time: ERROR_ACCESS_DENIED is another
 // holder, as is the port's lock held by a channel of ours (which some
@@ -28,7 +17,7 @@ int portOpenError(const std::string &path)
         name = "\\\\.\\" + name;
     if (PortLock lock; lock.acquire(name, nullptr) == PortLock::Outcome::Busy)
         return EBUSY;
-    HANDLE port = CreateFileW(wide(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+    HANDLE port = CreateFileW(wideOf(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                               OPEN_EXISTING, 0, nullptr);
     if (port == INVALID_HANDLE_VALUE) {
         switch (GetLastError()) {

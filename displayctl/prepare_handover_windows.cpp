@@ -1,4 +1,5 @@
 #include "prepare_handover.h"
+#include "wide_text.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -12,18 +13,10 @@
 
 namespace {
 
-std::wstring wide(const std::string &utf8)
-{
-    const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
-    std::wstring text(std::size_t(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), text.data(), size);
-    return text;
-}
-
 // The helper's name without ".exe", as the callers spell programs.
 std::wstring program(const std::string &path)
 {
-    std::wstring name = wide(path);
+    std::wstring name = wideOf(path);
     const std::size_t dot = name.find_last_of(L".\\/");
     if (dot == std::wstring::npos || name[dot] != L'.')
         name += L".exe";
@@ -68,7 +61,7 @@ int runInstead(const std::string &file, char **arguments)
     if (given == nullptr)
         return ENOMEM;
     std::wstring line;
-    appendQuoted(&line, wide(arguments[0]));
+    appendQuoted(&line, wideOf(arguments[0]));
     // displayctl prepare ARGUMENT...: the helper gets the arguments after "prepare".
     for (int i = 2; i < count; ++i) {
         line += L' ';

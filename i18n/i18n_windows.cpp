@@ -1,5 +1,6 @@
 #include "i18n.h"
 #include "user_locale.h"
+#include "wide_text.h"
 
 #include <clocale>
 #include <cstdint>
@@ -18,15 +19,6 @@
 // pt. Only what dgettext does: no plural forms, which the programs don't use.
 
 namespace {
-
-std::string utf8(const wchar_t *text, int size)
-{
-    const int bytes = WideCharToMultiByte(CP_UTF8, 0, text, size, nullptr, 0, nullptr, nullptr);
-    std::string result(std::size_t(bytes > 0 ? bytes : 0), '\0');
-    if (bytes > 0)
-        WideCharToMultiByte(CP_UTF8, 0, text, size, result.data(), bytes, nullptr, nullptr);
-    return result;
-}
 
 // One catalogue, whole in memory; its strings sorted by msgfmt, so that a
 // lookup is a binary search (GNU gettext manual, "The Format of GNU MO Files").
@@ -151,7 +143,7 @@ void adoptUserLocale()
     const LCID language = MAKELCID(GetUserDefaultUILanguage(), SORT_DEFAULT);
     if (LCIDToLocaleName(language, name, LOCALE_NAME_MAX_LENGTH, 0) <= 0)
         return;
-    std::string gettextName = utf8(name, -1);
+    std::string gettextName = utf8Of(name);
     gettextName.pop_back(); // the terminating zero
     for (char &c : gettextName)
         if (c == '-')
@@ -198,7 +190,7 @@ std::string executableFolder()
     const std::size_t slash = path.find_last_of(L"\\/");
     if (slash == std::wstring::npos)
         return {};
-    return utf8(path.data(), int(slash));
+    return utf8Of(std::wstring_view(path.data(), slash));
 }
 
 } // namespace i18n

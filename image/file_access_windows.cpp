@@ -1,4 +1,5 @@
 #include "file_access.h"
+#include "wide_text.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -10,24 +11,6 @@
 // wide calls included, so that any name the user can type opens.
 
 namespace {
-
-std::wstring wide(const std::string &utf8)
-{
-    const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
-    std::wstring text(std::size_t(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), text.data(), size);
-    return text;
-}
-
-std::string narrow(const std::wstring &text)
-{
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0,
-                                         nullptr, nullptr);
-    std::string utf8(std::size_t(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), utf8.data(), size, nullptr,
-                        nullptr);
-    return utf8;
-}
 
 FileKind kindOf(unsigned short mode)
 {
@@ -42,7 +25,7 @@ FileKind kindOf(unsigned short mode)
 // such as a COM port answers its open at once.
 int openForReading(const std::string &path)
 {
-    return _wopen(wide(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    return _wopen(wideOf(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
 }
 
 } // namespace
@@ -50,7 +33,7 @@ int openForReading(const std::string &path)
 int fileKindAt(const std::string &path, FileKind *kind)
 {
     struct _stat64 info {};
-    if (_wstat64(wide(path).c_str(), &info) != 0)
+    if (_wstat64(wideOf(path).c_str(), &info) != 0)
         return errno;
     *kind = kindOf(info.st_mode);
     return 0;
@@ -119,7 +102,7 @@ bool identityOf(HANDLE file, FileIdentity *identity, int *error)
 bool identifyFile(const std::string &path, FileIdentity *identity, int *error)
 {
     HANDLE file =
-        CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        CreateFileW(wideOf(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         if (error != nullptr) {
@@ -142,9 +125,9 @@ bool identifyStandardOutput(FileIdentity *identity)
 
 std::string resolvedFolder(const std::string &folder)
 {
-    HANDLE file =
-        CreateFileW(wide(folder).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE file = CreateFileW(wideOf(folder).c_str(), 0,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return {};
     std::wstring path(MAX_PATH, L'\0');
@@ -162,13 +145,13 @@ std::string resolvedFolder(const std::string &folder)
         path = L"\\" + path.substr(7);
     else if (path.rfind(L"\\\\?\\", 0) == 0)
         path = path.substr(4);
-    return narrow(path);
+    return utf8Of(path);
 }
 
 bool isWritableFolder(const std::string &folder)
 {
     // The read-only attribute means nothing on a folder; only trying tells.
-    const std::wstring name = wide(folder) + L"\\.write-test";
+    const std::wstring name = wideOf(folder) + L"\\.write-test";
     HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (file == INVALID_HANDLE_VALUE)

@@ -1,4 +1,5 @@
 #include "save_file.h"
+#include "wide_text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -21,14 +22,6 @@ namespace {
 // A temporary name must fit in the file system's 255 characters with the
 // dot and the suffix around it.
 constexpr std::size_t kTemporaryBaseBytes = 200;
-
-std::wstring wide(const std::string &utf8)
-{
-    const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
-    std::wstring text(std::size_t(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), text.data(), size);
-    return text;
-}
 
 int errnoOf(DWORD error)
 {
@@ -92,7 +85,7 @@ int createBeside(const std::string &directory, const std::string &base, std::wst
     for (int tried = 0; tried < 100; ++tried) {
         char suffix[16];
         std::snprintf(suffix, sizeof suffix, ".%06x", digits(random));
-        *name = wide(directory + "." + base.substr(0, kTemporaryBaseBytes) + suffix);
+        *name = wideOf(directory + "." + base.substr(0, kTemporaryBaseBytes) + suffix);
         const int fd =
             _wopen(name->c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
                    _S_IREAD | _S_IWRITE);
@@ -137,7 +130,7 @@ std::string linkTarget(const std::string &path, int *)
 int saveFileWhole(const std::string &path, const std::vector<std::uint8_t> &bytes,
                   const FileCalls &calls)
 {
-    const std::wstring target = wide(path);
+    const std::wstring target = wideOf(path);
     const DWORD attributes = GetFileAttributesW(target.c_str());
     const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
     if (!exists) {

@@ -1,4 +1,5 @@
 #include "port_lock.h"
+#include "wide_text.h"
 
 #include <cerrno>
 #include <string>
@@ -15,14 +16,6 @@
 // closes it again, or the channel's own open right after would be refused.
 
 namespace {
-
-std::wstring wide(const std::string &utf8)
-{
-    const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
-    std::wstring text(std::size_t(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), text.data(), size);
-    return text;
-}
 
 int errnoOf(DWORD error)
 {
@@ -48,10 +41,7 @@ std::string systemText(DWORD error)
         nullptr, error, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
     std::string utf8;
     if (size > 0) {
-        const int bytes =
-            WideCharToMultiByte(CP_UTF8, 0, text, int(size), nullptr, 0, nullptr, nullptr);
-        utf8.resize(std::size_t(bytes));
-        WideCharToMultiByte(CP_UTF8, 0, text, int(size), utf8.data(), bytes, nullptr, nullptr);
+        utf8 = utf8Of(std::wstring_view(text, size));
         while (!utf8.empty() && (utf8.back() == '\n' || utf8.back() == '\r' || utf8.back() == '.'))
             utf8.pop_back();
     }
@@ -70,7 +60,7 @@ std::wstring mutexName(const std::string &path)
         else if (c >= 'a' && c <= 'z')
             c = char(c - 'a' + 'A');
     }
-    return L"Local\\interface_with_modbus port " + wide(port);
+    return L"Local\\interface_with_modbus port " + wideOf(port);
 }
 
 } // namespace
@@ -89,7 +79,7 @@ PortLock::Outcome PortLock::acquire(const std::string &path, std::string *error)
         CloseHandle(mutex);
         return Outcome::Busy;
     }
-    HANDLE port = CreateFileW(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+    HANDLE port = CreateFileW(wideOf(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                               OPEN_EXISTING, 0, nullptr);
     if (port == INVALID_HANDLE_VALUE) {
         const DWORD code = GetLastError();
