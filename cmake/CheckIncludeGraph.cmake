@@ -1,10 +1,12 @@
 # cmake -DMANIFEST=FILE -DROOT=DIR -P CheckIncludeGraph.cmake
 #
 # Fails unless, for every target in the manifest:
-# - its include directories inside ROOT are only its own folder (never ROOT);
-# - every #include "name" in its files, and in the headers of its own folder
-#   that they reach, names a file of the same folder or of a target it links
-#   directly, and no include names a path;
+# - its include directories inside ROOT are only its own folder and its
+#   wings, folders under its own that no target has for its folder (never
+#   ROOT);
+# - every #include "name" in its files, and in the headers of its own folders
+#   that they reach, names a file of its own folders or of a target it links
+#   directly (that target's folder or wings), and no include names a path;
 # - AUTOMOC is on exactly when its files hold Q_OBJECT.
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/ReportProblems.cmake)
@@ -15,12 +17,21 @@ foreach(target ${TARGETS})
     list(APPEND all_dirs ${${target}_DIR})
 endforeach()
 list(REMOVE_DUPLICATES all_dirs)
+set(target_dirs ${all_dirs})
+foreach(target ${TARGETS})
+    list(APPEND all_dirs ${${target}_WINGS})
+endforeach()
+list(REMOVE_DUPLICATES all_dirs)
 
 set(errors "")
 foreach(target ${TARGETS})
     set(own ${${target}_DIR})
+    set(own_folders ${own} ${${target}_WINGS})
     foreach(dir ${${target}_INCLUDES})
-        if(dir MATCHES "^${ROOT}(/|$)" AND NOT dir STREQUAL own)
+        if(NOT dir MATCHES "^${ROOT}(/|$)" OR dir STREQUAL own)
+            continue()
+        endif()
+        if(NOT dir MATCHES "^${own}/" OR dir IN_LIST target_dirs)
             string(APPEND errors "${target} puts ${dir} on its include path\n")
         endif()
     endforeach()
@@ -50,17 +61,24 @@ foreach(target ${TARGETS})
             # another target's when that target, not this one, builds its .cpp
             # (or, for a seam to the system, its _posix.cpp or _windows.cpp).
             get_filename_component(stem ${name} NAME_WE)
-            if(EXISTS ${here}/${name})
+            set(found "")
+            foreach(folder ${here} ${own_folders})
+                if(EXISTS ${folder}/${name})
+                    set(found ${folder})
+                    break()
+                endif()
+            endforeach()
+            if(found)
                 set(builds_it FALSE)
                 foreach(implementation ${stem}.cpp ${stem}_posix.cpp ${stem}_windows.cpp)
-                    if(${here}/${implementation} IN_LIST ${target}_FILES)
+                    if(${found}/${implementation} IN_LIST ${target}_FILES)
                         set(builds_it TRUE)
                     endif()
                 endforeach()
-                if(NOT builds_it AND here IN_LIST ${target}_DEPS)
+                if(NOT builds_it AND found IN_LIST ${target}_DEPS)
                     continue()
                 endif()
-                list(APPEND queue ${here}/${name})
+                list(APPEND queue ${found}/${name})
                 continue()
             endif()
             set(linked FALSE)

@@ -17,6 +17,21 @@ function(include_graph_dir target out)
     set(${out} ${dir} PARENT_SCOPE)
 endfunction()
 
+# A target's wings: the folders under its own that it puts on the include path
+# of those that link it (prepare/read/, prepare/fit/, ...), one target in a
+# few rooms.
+function(include_graph_wings target out)
+    get_target_property(dir ${target} SOURCE_DIR)
+    get_target_property(includes ${target} INTERFACE_INCLUDE_DIRECTORIES)
+    set(wings "")
+    foreach(include ${includes})
+        if(include MATCHES "^${dir}/")
+            list(APPEND wings ${include})
+        endif()
+    endforeach()
+    set(${out} ${wings} PARENT_SCOPE)
+endfunction()
+
 include_graph_targets(${PROJECT_SOURCE_DIR} all_targets)
 set(manifest "")
 foreach(target ${all_targets})
@@ -25,6 +40,7 @@ foreach(target ${all_targets})
         continue()
     endif()
     include_graph_dir(${target} dir)
+    include_graph_wings(${target} wings)
     get_target_property(sources ${target} SOURCES)
     set(files "")
     foreach(source ${sources})
@@ -41,7 +57,8 @@ foreach(target ${all_targets})
         if(TARGET ${link})
             get_target_property(link_dir ${link} SOURCE_DIR)
             if(link_dir MATCHES "^${PROJECT_SOURCE_DIR}/")
-                list(APPEND deps ${link_dir})
+                include_graph_wings(${link} link_wings)
+                list(APPEND deps ${link_dir} ${link_wings})
             endif()
         endif()
     endforeach()
@@ -51,6 +68,7 @@ foreach(target ${all_targets})
     string(APPEND manifest
         "list(APPEND TARGETS [==[${target}]==])\n"
         "set([==[${target}_DIR]==] [==[${dir}]==])\n"
+        "set([==[${target}_WINGS]==] [==[${wings}]==])\n"
         "set([==[${target}_FILES]==] [==[${files}]==])\n"
         "set([==[${target}_DEPS]==] [==[${deps}]==])\n"
         "set([==[${target}_INCLUDES]==] [==[${includes};${interface_includes}]==])\n"
@@ -80,6 +98,16 @@ add_test(NAME include_graph_checks_a_system_seams_header
             -P ${PROJECT_SOURCE_DIR}/cmake/CheckIncludeGraph.cmake)
 set_tests_properties(include_graph_checks_a_system_seams_header PROPERTIES
     PASS_REGULAR_EXPRESSION "s_system includes a.h from .*/a without linking")
+# A header in a target's wing is that target's: its own include of it is
+# sound, an include from a target that does not link it is refused.
+add_test(NAME include_graph_refuses_an_unlinked_wing_header
+    COMMAND ${CMAKE_COMMAND}
+            -DMANIFEST=${PROJECT_SOURCE_DIR}/tests/include_graph/wing.cmake
+            -DROOT=${PROJECT_SOURCE_DIR}/tests/include_graph
+            -P ${PROJECT_SOURCE_DIR}/cmake/CheckIncludeGraph.cmake)
+set_tests_properties(include_graph_refuses_an_unlinked_wing_header PROPERTIES
+    PASS_REGULAR_EXPRESSION "c includes inner.h from .*/w/inner without linking"
+    FAIL_REGULAR_EXPRESSION "(^|\n)w( |:)")
 # The same from copies at short and long roots: the message must not depend on
 # the length of the clone's path.
 add_test(NAME include_graph_refuses_from_any_path

@@ -1,11 +1,13 @@
-# Catalogues of the command-line programs (GNU gettext): po/DOMAIN/LANG.po is
+# Catalogues of the command-line programs (GNU gettext): po/FOLDER/LANG.po,
+# FOLDER the domain with an underscore for each hyphen as every folder is, is
 # compiled, with its formats checked against the English texts, into
 # build/locale/LANG/LC_MESSAGES/DOMAIN.mo, where the programs look first, and
 # installed under share/locale.
 find_program(MSGFMT_EXECUTABLE msgfmt REQUIRED)
 
 function(add_catalogue domain)
-    file(GLOB catalogues CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/po/${domain}/*.po)
+    string(REPLACE "-" "_" folder ${domain})
+    file(GLOB catalogues CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/po/${folder}/*.po)
     set(outputs "")
     foreach(po ${catalogues})
         get_filename_component(language ${po} NAME_WE)

@@ -11,10 +11,10 @@ update() {
     local pot
     pot=$(mktemp)
     xgettext --keyword=N_ --from-code=UTF-8 --language=C++ --omit-header -o "$pot" "$@"
-    for po in po/"$domain"/*.po; do
+    for po in po/"${domain//-/_}"/*.po; do
         msgmerge --quiet --update --backup=none "$po" "$pot"
     done
     rm -f "$pot"
 }
-update display-emulator display-emulator/emulator_texts.h
-update displayctl displayctl/displayctl_texts.h displayctl/prepare_texts.h
+update display-emulator display_emulator/emulator_texts.h
+update displayctl displayctl/displayctl_texts.h displayctl_prepare/prepare_texts.h

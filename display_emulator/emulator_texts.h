@@ -2,7 +2,7 @@
 
 #include "i18n.h"
 
-// Every text display-emulator shows a person, in English; po/display-emulator
+// Every text display-emulator shows a person, in English; po/display_emulator
 // holds their translations. The event log on stderr ("command image-mode=1",
 // "text ...") is a record for tools and tests, not a text, and stays as it is.
 namespace texts {

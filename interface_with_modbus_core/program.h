@@ -30,7 +30,11 @@ public:
     void windowClosed();
     bool finished() const { return m_finished; }
 
-    // The program-wide state, to read.
+    // The program-wide state, to read. The accessors bear the names the
+    // system's own documents give this state (the window janela, the Connected
+    // flag b, the raw channel arduino, the Modbus channel client and its flag
+    // c, the path file_path and the transfer buffer imgc), so that each is
+    // found in them by the name it has here.
     Ui &janela() const { return m_janela; }
     // Connected, as the operator sees it: the port may be with either channel or,
     // after a failed hand-over, with nobody.
