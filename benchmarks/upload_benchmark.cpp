@@ -21,9 +21,9 @@ void BM_UploadOverPty(benchmark::State &state)
     PtyPair line;
     PtyCollector device(line.deviceEnd());
     QtRawChannel channel;
-    std::string error;
-    if (!channel.open(line.programEnd(), &error)) {
-        state.SkipWithError(error.c_str());
+    PortFailure failure;
+    if (!channel.open(line.programEnd(), &failure)) {
+        state.SkipWithError(failure.words.empty() ? "the pty did not open" : failure.words.c_str());
         return;
     }
     MainWindow window({});

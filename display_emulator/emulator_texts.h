@@ -1,6 +1,9 @@
 #pragma once
 
 #include "i18n.h"
+#include "line_failure.h"
+
+#include <string>
 
 // Every text display-emulator shows a person, in English; po/display_emulator
 // holds their translations. The event log on stderr ("command image-mode=1",
@@ -68,3 +71,6 @@ inline constexpr const char *kConnectHint = N_("Connect the program to port %s")
 inline constexpr const char *kReceiving = N_("Receiving on port %s");
 
 } // namespace texts
+
+// Why the line was not had, in the user's language, the system's reason after it.
+std::string lineFailureText(const LineFailure &failure);

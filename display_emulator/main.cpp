@@ -101,12 +101,12 @@ int main(int argc, char **argv)
     options.snapshotPath = QString::fromStdString(commandLine.snapshotPath);
     options.faults = commandLine.faults;
 
-    std::string error;
+    LineFailure failure;
     std::unique_ptr<SerialLine> line = commandLine.port
-                                           ? SerialLine::openPort(*commandLine.port, &error)
-                                           : SerialLine::createPty(&error);
+                                           ? SerialLine::openPort(*commandLine.port, &failure)
+                                           : SerialLine::createPty(&failure);
     if (!line) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+        std::fprintf(stderr, "%s\n", lineFailureText(failure).c_str());
         return 1;
     }
     LinkGuard link;

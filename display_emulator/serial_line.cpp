@@ -1,6 +1,5 @@
 #include "serial_line.h"
 
-#include "emulator_texts.h"
 #include "protocol.h"
 
 #include <algorithm>
@@ -44,33 +43,37 @@ std::string failure(const std::string &what)
 
 } // namespace
 
-std::unique_ptr<SerialLine> SerialLine::openPort(const std::string &path, std::string *error)
+std::unique_ptr<SerialLine> SerialLine::openPort(const std::string &path, LineFailure *why)
 {
     std::unique_ptr<SerialLine> line(new SerialLine);
     line->m_fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (line->m_fd < 0) {
-        *error = failure(i18n::format(i18n::tr(texts::kCannotOpen), path.c_str()));
+        const int code = errno;
+        *why = {LineFailure::Step::Open, path, code};
         return nullptr;
     }
     if (!makeRaw(line->m_fd, true)) {
-        *error = failure(i18n::format(i18n::tr(texts::kCannotSetUp), path.c_str()));
+        const int code = errno;
+        *why = {LineFailure::Step::SetUp, path, code};
         return nullptr;
     }
     line->m_peerPath = path;
     return line;
 }
 
-std::unique_ptr<SerialLine> SerialLine::createPty(std::string *error)
+std::unique_ptr<SerialLine> SerialLine::createPty(LineFailure *why)
 {
     std::unique_ptr<SerialLine> line(new SerialLine);
     line->m_fd = posix_openpt(O_RDWR | O_NOCTTY);
     if (line->m_fd < 0 || grantpt(line->m_fd) != 0 || unlockpt(line->m_fd) != 0) {
-        *error = failure(i18n::tr(texts::kCannotCreatePty));
+        const int code = errno;
+        *why = {LineFailure::Step::CreatePty, {}, code};
         return nullptr;
     }
     char name[128];
     if (ptsname_r(line->m_fd, name, sizeof name) != 0) {
-        *error = failure(i18n::tr(texts::kCannotNamePty));
+        const int code = errno;
+        *why = {LineFailure::Step::NamePty, {}, code};
         return nullptr;
     }
     line->m_peerPath = name;
@@ -78,7 +81,8 @@ std::unique_ptr<SerialLine> SerialLine::createPty(std::string *error)
     // Raw on the far end too: echo or newline translation would alter the
     // picture before the program has set the port up itself.
     if (line->m_peerFd < 0 || !makeRaw(line->m_peerFd, false) || !setNonBlocking(line->m_fd)) {
-        *error = failure(i18n::format(i18n::tr(texts::kCannotSetUp), line->m_peerPath.c_str()));
+        const int code = errno;
+        *why = {LineFailure::Step::SetUp, line->m_peerPath, code};
         return nullptr;
     }
     return line;

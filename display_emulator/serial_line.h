@@ -1,5 +1,7 @@
 #pragma once
 
+#include "line_failure.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -14,8 +16,9 @@ class SerialLine {
 public:
     enum class ReadResult { Data, Nothing, Lost };
 
-    static std::unique_ptr<SerialLine> openPort(const std::string &path, std::string *error);
-    static std::unique_ptr<SerialLine> createPty(std::string *error);
+    // Null, with *why, when the line could not be had.
+    static std::unique_ptr<SerialLine> openPort(const std::string &path, LineFailure *why);
+    static std::unique_ptr<SerialLine> createPty(LineFailure *why);
     ~SerialLine();
     SerialLine(const SerialLine &) = delete;
     SerialLine &operator=(const SerialLine &) = delete;

@@ -1,9 +1,5 @@
 #include "displayctl_texts.h"
 
-#include "port_lock.h"
-#include "serial_messages.h"
-#include "text_messages.h"
-
 #include <clocale>
 #include <cmath>
 #include <cstring>
@@ -13,28 +9,60 @@ QString trText(const char *english)
     return QString::fromUtf8(i18n::tr(english));
 }
 
-std::string windowText(const std::string &portuguese)
+std::string portProblemText(const PortFailure &failure)
 {
-    struct Pair {
-        const char *window;
-        const char *english;
-    };
-    // The libraries' messages are the window's, Portuguese always.
-    static const Pair pairs[] = {
-        {messages::kPortBusy, texts::kPortBusy},
-        {messages::kPortLost, texts::kPortLost},
-        {messages::kModbusNoAnswer, texts::kModbusNoAnswer},
-        {messages::kModbusRefused, texts::kModbusRefused},
-        {messages::kModbusBadAnswer, texts::kModbusBadAnswer},
-        {messages::kModbusPortError, texts::kModbusPortError},
-        {messages::kModbusChannelClosed, texts::kModbusChannelClosed},
-    };
-    for (const Pair &pair : pairs) {
-        const std::size_t length = std::strlen(pair.window);
-        if (portuguese.compare(0, length, pair.window) == 0)
-            return i18n::tr(pair.english) + portuguese.substr(length);
+    // No default: a problem without words fails the build.
+    switch (failure.problem) {
+    case PortProblem::None:
+        return {};
+    case PortProblem::Busy:
+        return i18n::tr(texts::kPortBusy);
+    case PortProblem::Refused:
+        return failure.words;
+    case PortProblem::Stuck:
+        return texts::kPortStuck;
     }
-    return portuguese;
+    return {};
+}
+
+namespace {
+
+const char *modbusProblemEnglish(ModbusProblem problem)
+{
+    // No default: a problem without words fails the build.
+    switch (problem) {
+    case ModbusProblem::NoAnswer:
+        return texts::kModbusNoAnswer;
+    case ModbusProblem::Refused:
+        return texts::kModbusRefused;
+    case ModbusProblem::BadAnswer:
+        return texts::kModbusBadAnswer;
+    case ModbusProblem::PortError:
+        break;
+    case ModbusProblem::ChannelClosed:
+        return texts::kModbusChannelClosed;
+    }
+    return texts::kModbusPortError;
+}
+
+} // namespace
+
+std::string modbusFailureText(const ModbusFailure &failure)
+{
+    std::string text = i18n::tr(modbusProblemEnglish(failure.problem));
+    if (!failure.words.empty())
+        text += " (" + failure.words + ")";
+    return text;
+}
+
+std::string textWriteFailedText(const TextWriteFailure &failure)
+{
+    const std::string reason = modbusFailureText(failure.why);
+    const unsigned first = failure.firstRegister;
+    if (failure.count <= 1)
+        return i18n::format(i18n::tr(texts::kTextWriteFailedRegister), first, reason.c_str());
+    return i18n::format(i18n::tr(texts::kTextWriteFailedRegisters), first,
+                        unsigned(first + failure.count - 1), reason.c_str());
 }
 
 std::string imageRefusalText(ImageRefusal why)

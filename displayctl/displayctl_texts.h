@@ -2,6 +2,9 @@
 
 #include "i18n.h"
 #include "image_generator.h"
+#include "modbus_channel.h"
+#include "port_lock.h"
+#include "text_send.h"
 
 #include <QString>
 
@@ -136,6 +139,8 @@ inline constexpr const char *kModbusRefused = N_("the device refused the request
 inline constexpr const char *kModbusBadAnswer = N_("the device's answer arrived corrupted");
 inline constexpr const char *kModbusPortError = N_("serial port error");
 inline constexpr const char *kModbusChannelClosed = N_("the Modbus channel is closed");
+// Not marked: said in English in every language, as it always has been.
+inline constexpr const char *kPortStuck = "the port did not take its output";
 inline constexpr const char *kWrongSize =
     N_("Picture of unsuitable dimensions! Required dimensions: 134x342");
 inline constexpr const char *kFileUnreadable =
@@ -228,11 +233,16 @@ inline constexpr const char *kTraceBlock = N_("picture: block %zu/%zu, %zu bytes
 // The text in the user's language, for Qt's strings.
 QString trText(const char *english);
 
-// The window's message, as a library gives it in Portuguese, in the user's
-// language: its English text translated, or the message itself when it is
-// none of the window's. A message that starts with one of them keeps what
-// follows ("o dispositivo não respondeu (Connection timed out)").
-std::string windowText(const std::string &portuguese);
+// Why a port was not opened, in the user's language: the busy text, or the
+// system's or serial library's own words.
+std::string portProblemText(const PortFailure &failure);
+
+// Why a Modbus request failed, in the user's language, libmodbus's own words
+// after it ("the device did not answer (Connection timed out)").
+std::string modbusFailureText(const ModbusFailure &failure);
+
+// The failed write of a text send, naming its register or registers, and why.
+std::string textWriteFailedText(const TextWriteFailure &failure);
 
 // Why a PNG is not made into a transfer image, in the user's language.
 std::string imageRefusalText(ImageRefusal why);

@@ -13,8 +13,7 @@ namespace {
 
 std::string failure(const std::string &port, const std::string &reason, int error)
 {
-    std::string text =
-        i18n::format(i18n::tr(texts::kConnectFailed), port.c_str()) + ": " + windowText(reason);
+    std::string text = i18n::format(i18n::tr(texts::kConnectFailed), port.c_str()) + ": " + reason;
     if (error == EACCES || error == EPERM)
         text += std::string("\n") + i18n::tr(texts::kDialoutHint);
     return text;
@@ -44,11 +43,10 @@ bool connectPort(const std::string &port, const OpenAttempt &attempt, const Port
             *message = failure(port, reason, error);
             return false;
         }
-        reason.clear();
-        if (error == 0 && attempt(&reason))
+        PortFailure refused;
+        if (error == 0 && attempt(&refused))
             return true;
-        if (error != 0)
-            reason = systemReason(error);
+        reason = error != 0 ? systemReason(error) : portProblemText(refused);
         if (tried < protocol::kConnectAttempts)
             clock.pause(protocol::kConnectRetryPause);
     }

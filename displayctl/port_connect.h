@@ -1,12 +1,13 @@
 #pragma once
 
 #include "clock.h"
+#include "port_lock.h"
 
 #include <functional>
 #include <string>
 
-// One try at opening the port; false with *reason when it failed.
-using OpenAttempt = std::function<bool(std::string *reason)>;
+// One try at opening the port; false with *failure when it failed.
+using OpenAttempt = std::function<bool(PortFailure *failure)>;
 // The system's reason why a path can't be opened as a port, 0 if none.
 using PortCheck = std::function<int(const std::string &path)>;
 

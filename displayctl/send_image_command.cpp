@@ -88,9 +88,9 @@ int sendImageCommand(const QStringList &arguments)
     std::string message;
     const bool connected = connectPort(
         port,
-        [&](std::string *reason) {
+        [&](PortFailure *failure) {
             auto opened = std::make_unique<QtRawChannel>();
-            if (!opened->open(port, reason))
+            if (!opened->open(port, failure))
                 return false;
             channel = std::move(opened);
             return true;

@@ -14,54 +14,6 @@
 #include <memory>
 #include <optional>
 
-namespace {
-
-// The channel that remembers its failed write: the library's message for it
-// is the window's Portuguese, and displayctl says it in the user's language.
-class FailedWrite : public ModbusChannel {
-public:
-    explicit FailedWrite(ModbusChannel &inner) : m_inner(inner) {}
-
-    bool writeRegister(std::uint16_t address, std::uint16_t value, std::string *error) override
-    {
-        return note(address, 1, m_inner.writeRegister(address, value, error), error);
-    }
-    bool writeRegisters(std::uint16_t address, const std::vector<std::uint16_t> &values,
-                        std::string *error) override
-    {
-        return note(address, values.size(), m_inner.writeRegisters(address, values, error), error);
-    }
-    void close() override { m_inner.close(); }
-
-    std::string message() const
-    {
-        const std::string reason = windowText(m_reason);
-        if (m_count <= 1)
-            return i18n::format(i18n::tr(texts::kTextWriteFailedRegister), unsigned(m_first),
-                                reason.c_str());
-        return i18n::format(i18n::tr(texts::kTextWriteFailedRegisters), unsigned(m_first),
-                            unsigned(m_first + m_count - 1), reason.c_str());
-    }
-
-private:
-    bool note(std::uint16_t first, std::size_t count, bool ok, const std::string *error)
-    {
-        if (!ok) {
-            m_first = first;
-            m_count = count;
-            m_reason = error != nullptr ? *error : std::string();
-        }
-        return ok;
-    }
-
-    ModbusChannel &m_inner;
-    std::uint16_t m_first = 0;
-    std::size_t m_count = 0;
-    std::string m_reason;
-};
-
-} // namespace
-
 int sendTextCommand(const QStringList &arguments)
 {
     const QCommandLineOption quiet = shared_options::quiet();
@@ -110,15 +62,14 @@ int sendTextCommand(const QStringList &arguments)
     std::string message;
     const bool connected = connectPort(
         port,
-        [&](std::string *reason) {
-            channel = opener.open(port, reason);
+        [&](PortFailure *failure) {
+            channel = opener.open(port, failure);
             return channel != nullptr;
         },
         portOpenError, clock, &message);
     if (!connected)
         return fail(message);
-    FailedWrite watched(*channel);
-    if (!sendTextRegisters(watched, registers, clock, &message))
-        return fail(port + ": " + watched.message());
+    if (const auto failure = sendTextRegisters(*channel, registers, clock))
+        return fail(port + ": " + textWriteFailedText(*failure));
     return kExitDone;
 }

@@ -5,9 +5,7 @@
 #include "image_generator.h"
 #include "program_messages.h"
 #include "register_block.h"
-#include "serial_messages.h"
 #include "serial_port_connect.h"
-#include "text_messages.h"
 #include "text_send.h"
 #include "upload.h"
 
@@ -170,15 +168,16 @@ bool Program::handPortTo(PortHolder next)
     case PortHolder::Nobody:
         return true;
     case PortHolder::Raw:
-        if (!serialPortConnect(port, m_arduino, m_ports, m_clock,
-                               [this](const std::string &text) { m_janela.message(text); }))
+        if (!serialPortConnect(port, m_arduino, m_ports, m_clock)) {
+            m_janela.message(messages::connectFailed(port));
             return false;
+        }
         break;
     case PortHolder::Modbus: {
-        std::string error;
-        m_client = m_modbus.open(port, &error);
+        PortFailure failure;
+        m_client = m_modbus.open(port, &failure);
         if (!m_client) {
-            m_janela.message(messages::modbusOpenFailed(port, error));
+            m_janela.message(messages::modbusOpenFailed(port, failure));
             return false;
         }
         break;
@@ -288,7 +287,6 @@ void Program::onSendText()
     // A second send reuses the Modbus channel that holds the port.
     if (m_holder != PortHolder::Modbus && !handPortTo(PortHolder::Modbus))
         return;
-    std::string failure;
-    if (!sendTextRegisters(*m_client, registers, m_clock, &failure))
-        m_janela.message(failure);
+    if (const auto failure = sendTextRegisters(*m_client, registers, m_clock))
+        m_janela.message(messages::textWriteFailed(*failure));
 }

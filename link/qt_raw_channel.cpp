@@ -5,18 +5,25 @@
 #include <QString>
 
 #include <system_error>
+#include <utility>
 
 QtRawChannel::~QtRawChannel()
 {
     close();
 }
 
-bool QtRawChannel::open(const std::string &name, std::string *error)
+bool QtRawChannel::open(const std::string &name, PortFailure *failure)
 {
+    const auto failed = [&](PortFailure why) {
+        if (failure != nullptr)
+            *failure = std::move(why);
+        close();
+        return false;
+    };
     close();
     // The lock first: QSerialPort's open sets the line up, which must not
     // touch a line that another holder is using (root passes exclusive mode).
-    if (!m_lock.take(systemLocation(name), error))
+    if (!m_lock.take(systemLocation(name), failure))
         return false;
     m_port.setPortName(QString::fromStdString(name));
     m_port.setBaudRate(protocol::kBaudRate);
@@ -29,29 +36,18 @@ bool QtRawChannel::open(const std::string &name, std::string *error)
         // The lock's own read-write open went through, so a refused
         // permission here is QSerialPort's lock file (LCK..name), held by a
         // program that knows only that convention.
-        if (error != nullptr)
-            *error = m_port.error() == QSerialPort::PermissionError
-                         ? std::string(messages::kPortBusy)
-                         : m_port.errorString().toStdString();
-        m_lock.release();
-        return false;
+        if (m_port.error() == QSerialPort::PermissionError)
+            return failed({PortProblem::Busy, 0, {}});
+        return failed({PortProblem::Refused, 0, m_port.errorString().toStdString()});
     }
     // QSerialPort sets exclusive mode itself; set it here too, so the
     // guarantee doesn't rest on how one version of it opens a port.
-    if (const int code = enterExclusiveLine(); code != 0) {
-        if (error != nullptr)
-            *error = std::generic_category().message(code);
-        close();
-        return false;
-    }
+    if (const int code = enterExclusiveLine(); code != 0)
+        return failed({PortProblem::Refused, code, std::generic_category().message(code)});
     // Whatever was written to the line while nobody held it is stale.
     m_port.clear(QSerialPort::AllDirections);
-    if (!drain()) {
-        if (error != nullptr)
-            *error = "the port did not take its output";
-        close();
-        return false;
-    }
+    if (!drain())
+        return failed({PortProblem::Stuck, m_error, {}});
     return true;
 }
 
@@ -76,10 +72,10 @@ void QtRawChannel::close()
     m_lock.release();
 }
 
-std::unique_ptr<RawChannel> QtPortOpener::open(const std::string &name, std::string *error)
+std::unique_ptr<RawChannel> QtPortOpener::open(const std::string &name)
 {
     auto channel = std::make_unique<QtRawChannel>();
-    if (!channel->open(name, error))
+    if (!channel->open(name, nullptr))
         return nullptr;
     return channel;
 }

@@ -16,8 +16,8 @@ public:
     QtRawChannel() = default;
     ~QtRawChannel() override;
 
-    // A port that another holder has fails with messages::kPortBusy.
-    bool open(const std::string &name, std::string *error);
+    // False, with *failure (if not null), when the port was not opened.
+    bool open(const std::string &name, PortFailure *failure);
 
     bool writeByte(std::uint8_t byte) override;
     bool isOpen() const override;
@@ -55,5 +55,5 @@ QIODevice::OpenMode probeOpenMode();
 
 class QtPortOpener : public PortOpener {
 public:
-    std::unique_ptr<RawChannel> open(const std::string &name, std::string *error) override;
+    std::unique_ptr<RawChannel> open(const std::string &name) override;
 };

@@ -1,19 +1,16 @@
 #include "serial_port_connect.h"
 
 #include "protocol.h"
-#include "serial_messages.h"
 
 bool serialPortConnect(const std::string &port, std::unique_ptr<RawChannel> &arduino,
-                       PortOpener &opener, Clock &clock, const MessageSink &message)
+                       PortOpener &opener, Clock &clock)
 {
     for (int attempt = 0; attempt < protocol::kConnectAttempts; ++attempt) {
-        std::string error;
-        if (auto channel = opener.open(port, &error)) {
+        if (auto channel = opener.open(port)) {
             arduino = std::move(channel);
             return true;
         }
         clock.pause(protocol::kConnectRetryPause);
     }
-    message(messages::connectFailed(port));
     return false;
 }

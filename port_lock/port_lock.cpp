@@ -20,19 +20,7 @@ PortLock &PortLock::operator=(PortLock &&other) noexcept
     return *this;
 }
 
-bool PortLock::take(const std::string &path, std::string *error)
+bool PortLock::take(const std::string &path, PortFailure *failure)
 {
-    std::string reason;
-    switch (acquire(path, &reason)) {
-    case Outcome::Held:
-        return true;
-    case Outcome::Busy:
-        reason = messages::kPortBusy;
-        break;
-    case Outcome::Failed:
-        break;
-    }
-    if (error != nullptr)
-        *error = reason;
-    return false;
+    return acquire(path, failure) == Outcome::Held;
 }

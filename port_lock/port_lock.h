@@ -4,13 +4,27 @@
 #include <cstdint>
 #include <string>
 
-namespace messages {
+// Why a port was not opened, without words: each front end says it in its
+// own (the window in Portuguese, displayctl in the user's language).
+enum class PortProblem {
+    None,
+    // Another holder has the port: the window, a second displayctl, or any
+    // program that opened it in exclusive mode.
+    Busy,
+    // The system, or the library that opens the port, refused it.
+    Refused,
+    // Opened, but the port did not take its output.
+    Stuck,
+};
+inline constexpr int kPortProblems = int(PortProblem::Stuck) + 1;
 
-// Another holder has the port: the window, a second displayctl, or any
-// program that opened it in exclusive mode.
-inline constexpr const char *kPortBusy = "a porta está em uso por outro programa";
-
-} // namespace messages
+struct PortFailure {
+    PortProblem problem = PortProblem::None;
+    // For a refusal: the errno value where there is one (else 0), and the
+    // system's or the opening library's own words for it, as they gave them.
+    int code = 0;
+    std::string words;
+};
 
 // An open port as the system hands it out (QSerialPort::handle(), libmodbus'
 // socket): a descriptor on POSIX systems, a HANDLE on Windows.
@@ -33,12 +47,12 @@ public:
     PortLock &operator=(PortLock &&other) noexcept;
 
     // Opens path and takes the lock without waiting. Busy when another holder
-    // has it; Failed with the system's reason in *error when the path can't be
-    // opened. Held: the caller may now open the port for its channel.
-    Outcome acquire(const std::string &path, std::string *error);
-    // acquire for a channel about to open the port: false, with the reason in
-    // *error (the busy text for a port that another holder has), when not held.
-    bool take(const std::string &path, std::string *error);
+    // has it; Failed when the path can't be opened. Unless Held, *failure (if
+    // not null) says why. Held: the caller may now open the port for its channel.
+    Outcome acquire(const std::string &path, PortFailure *failure);
+    // acquire for a channel about to open the port: false, with *failure,
+    // when not held.
+    bool take(const std::string &path, PortFailure *failure);
     void release();
     bool held() const { return m_port != kNoPort; }
 

@@ -17,28 +17,27 @@ int descriptorOf(PortHandle port)
 
 } // namespace
 
-PortLock::Outcome PortLock::acquire(const std::string &path, std::string *error)
+PortLock::Outcome PortLock::acquire(const std::string &path, PortFailure *failure)
 {
     release();
+    const auto notHeld = [failure](int code) {
+        const bool busy = isBusyError(code);
+        if (failure != nullptr) {
+            *failure = busy ? PortFailure{PortProblem::Busy, 0, {}}
+                            : PortFailure{PortProblem::Refused, code,
+                                          std::generic_category().message(code)};
+        }
+        return busy ? Outcome::Busy : Outcome::Failed;
+    };
     // Non-blocking, or a modem line without carrier would hold us in open().
     // Opening a terminal changes nothing on it, so a holder is not disturbed.
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        const int code = errno;
-        if (isBusyError(code))
-            return Outcome::Busy;
-        if (error != nullptr)
-            *error = std::generic_category().message(code);
-        return Outcome::Failed;
-    }
+    if (fd < 0)
+        return notHeld(errno);
     const int code = lockPort(fd);
     if (code != 0) {
         ::close(fd);
-        if (isBusyError(code))
-            return Outcome::Busy;
-        if (error != nullptr)
-            *error = std::generic_category().message(code);
-        return Outcome::Failed;
+        return notHeld(code);
     }
     m_port = fd;
     return Outcome::Held;

@@ -65,19 +65,25 @@ std::wstring mutexName(const std::string &path)
 
 } // namespace
 
-PortLock::Outcome PortLock::acquire(const std::string &path, std::string *error)
+PortLock::Outcome PortLock::acquire(const std::string &path, PortFailure *failure)
 {
     release();
-    HANDLE mutex = CreateMutexW(nullptr, FALSE, mutexName(path).c_str());
-    if (mutex == nullptr) {
-        const DWORD code = GetLastError();
-        if (error != nullptr)
-            *error = systemText(code);
+    const auto refused = [failure](DWORD code) {
+        if (failure != nullptr)
+            *failure = {PortProblem::Refused, errnoOf(code), systemText(code)};
         return Outcome::Failed;
-    }
+    };
+    const auto busy = [failure] {
+        if (failure != nullptr)
+            *failure = {PortProblem::Busy, 0, {}};
+        return Outcome::Busy;
+    };
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, mutexName(path).c_str());
+    if (mutex == nullptr)
+        return refused(GetLastError());
     if (GetLastError() == ERROR_ALREADY_EXISTS) {
         CloseHandle(mutex);
-        return Outcome::Busy;
+        return busy();
     }
     HANDLE port = CreateFileW(wideOf(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                               OPEN_EXISTING, 0, nullptr);
@@ -85,10 +91,8 @@ PortLock::Outcome PortLock::acquire(const std::string &path, std::string *error)
         const DWORD code = GetLastError();
         CloseHandle(mutex);
         if (isBusyError(errnoOf(code)))
-            return Outcome::Busy;
-        if (error != nullptr)
-            *error = systemText(code);
-        return Outcome::Failed;
+            return busy();
+        return refused(code);
     }
     CloseHandle(port);
     m_port = reinterpret_cast<PortHandle>(mutex);

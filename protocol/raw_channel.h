@@ -24,6 +24,6 @@ public:
 class PortOpener {
 public:
     virtual ~PortOpener() = default;
-    // Null when the port can't be opened; *error then says why.
-    virtual std::unique_ptr<RawChannel> open(const std::string &name, std::string *error) = 0;
+    // Null when the port can't be opened.
+    virtual std::unique_ptr<RawChannel> open(const std::string &name) = 0;
 };

@@ -4,7 +4,6 @@
 #include "modbus_request.h"
 #include "port_list.h"
 #include "protocol.h"
-#include "text_messages.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -25,17 +24,25 @@ std::string libmodbusText(int code)
     return modbus_strerror(code);
 }
 
-std::string requestFailure(int code)
+ModbusFailure requestFailure(int code)
 {
-    const char *reason = messages::kModbusPortError;
+    ModbusProblem problem = ModbusProblem::PortError;
     if (code == ETIMEDOUT)
-        reason = messages::kModbusNoAnswer;
+        problem = ModbusProblem::NoAnswer;
     else if (code >= EMBXILFUN && code <= EMBXGTAR)
-        reason = messages::kModbusRefused;
+        problem = ModbusProblem::Refused;
     else if (code == EMBBADCRC || code == EMBBADDATA || code == EMBBADEXC || code == EMBUNKEXC ||
              code == EMBBADSLAVE)
-        reason = messages::kModbusBadAnswer;
-    return std::string(reason) + " (" + libmodbusText(code) + ")";
+        problem = ModbusProblem::BadAnswer;
+    return {problem, code, libmodbusText(code)};
+}
+
+// A refusal of the port in libmodbus's words, or busy for a port taken meanwhile.
+PortFailure portFailure(int code)
+{
+    if (isBusyError(code))
+        return {PortProblem::Busy, 0, {}};
+    return {PortProblem::Refused, code, libmodbusText(code)};
 }
 
 // The length of the answer that libmodbus read, from its function code:
@@ -79,15 +86,17 @@ LibmodbusChannel::~LibmodbusChannel()
     close();
 }
 
-bool LibmodbusChannel::writeRegister(std::uint16_t address, std::uint16_t value, std::string *error)
+bool LibmodbusChannel::writeRegister(std::uint16_t address, std::uint16_t value,
+                                     ModbusFailure *failure)
 {
-    return exchange(writeSingleRegisterRequest(address, value), error);
+    return exchange(writeSingleRegisterRequest(address, value), failure);
 }
 
 bool LibmodbusChannel::writeRegisters(std::uint16_t address,
-                                      const std::vector<std::uint16_t> &values, std::string *error)
+                                      const std::vector<std::uint16_t> &values,
+                                      ModbusFailure *failure)
 {
-    return exchange(writeMultipleRegistersRequest(address, values), error);
+    return exchange(writeMultipleRegistersRequest(address, values), failure);
 }
 
 void LibmodbusChannel::close()
@@ -103,11 +112,11 @@ void LibmodbusChannel::close()
     m_lock.release();
 }
 
-bool LibmodbusChannel::exchange(const std::vector<std::uint8_t> &request, std::string *error)
+bool LibmodbusChannel::exchange(const std::vector<std::uint8_t> &request, ModbusFailure *failure)
 {
     if (m_context == nullptr) {
-        if (error != nullptr)
-            *error = messages::kModbusChannelClosed;
+        if (failure != nullptr)
+            *failure = {ModbusProblem::ChannelClosed, 0, {}};
         return false;
     }
     std::optional<TimePoint> deadline;
@@ -122,8 +131,8 @@ bool LibmodbusChannel::exchange(const std::vector<std::uint8_t> &request, std::s
         remember(request);
     if (code == 0)
         return true;
-    if (error != nullptr)
-        *error = requestFailure(code);
+    if (failure != nullptr)
+        *failure = requestFailure(code);
     return false;
 }
 
@@ -249,17 +258,18 @@ LibmodbusOpener::LibmodbusOpener(ModbusSettings settings, LineTrace *trace)
 {
 }
 
-std::unique_ptr<ModbusChannel> LibmodbusOpener::open(const std::string &port, std::string *error)
+std::unique_ptr<ModbusChannel> LibmodbusOpener::open(const std::string &port, PortFailure *failure)
 {
     const std::string path = portDevicePath(currentPlatform(), port);
     PortLock lock;
-    if (!lock.take(path, error))
+    if (!lock.take(path, failure))
         return nullptr;
     // 8 data bits and 1 stop bit, as the raw channel, since both talk to the same device.
     modbus_t *context = modbus_new_rtu(path.c_str(), protocol::kBaudRate, 'N', 8, 1);
     if (context == nullptr) {
-        if (error != nullptr)
-            *error = libmodbusText(errno);
+        const int code = errno;
+        if (failure != nullptr)
+            *failure = {PortProblem::Refused, code, libmodbusText(code)};
         return nullptr;
     }
     auto channel =
@@ -273,14 +283,14 @@ std::unique_ptr<ModbusChannel> LibmodbusOpener::open(const std::string &port, st
                                     static_cast<std::uint32_t>((micros - seconds).count())) == -1 ||
         modbus_set_byte_timeout(context, 0, 0) == -1 || modbus_connect(context) == -1) {
         const int code = errno;
-        if (error != nullptr)
-            *error = isBusyError(code) ? std::string(messages::kPortBusy) : libmodbusText(code);
+        if (failure != nullptr)
+            *failure = portFailure(code);
         return nullptr;
     }
     // libmodbus opens the port as any program would; exclusive mode is ours to set.
     if (const int code = enterExclusiveMode(modbus_get_socket(context)); code != 0) {
-        if (error != nullptr)
-            *error = libmodbusText(code);
+        if (failure != nullptr)
+            *failure = {PortProblem::Refused, code, libmodbusText(code)};
         return nullptr;
     }
     return channel;

@@ -39,16 +39,16 @@ public:
     LibmodbusChannel(const LibmodbusChannel &) = delete;
     LibmodbusChannel &operator=(const LibmodbusChannel &) = delete;
 
-    bool writeRegister(std::uint16_t address, std::uint16_t value, std::string *error) override;
+    bool writeRegister(std::uint16_t address, std::uint16_t value, ModbusFailure *failure) override;
     bool writeRegisters(std::uint16_t address, const std::vector<std::uint16_t> &values,
-                        std::string *error) override;
+                        ModbusFailure *failure) override;
     void close() override;
 
 private:
     using TimePoint = std::chrono::steady_clock::time_point;
 
     // request: slave, function and data, without the CRC that libmodbus adds.
-    bool exchange(const std::vector<std::uint8_t> &request, std::string *error);
+    bool exchange(const std::vector<std::uint8_t> &request, ModbusFailure *failure);
     // 0 when the answer confirms the request, else a libmodbus error code.
     // *deadline: the end of the time allowed, set at the first sending when
     // answers are matched.
@@ -77,9 +77,9 @@ private:
 class LibmodbusOpener : public ModbusOpener {
 public:
     explicit LibmodbusOpener(ModbusSettings settings = {}, LineTrace *trace = nullptr);
-    // A port that another holder has fails with messages::kPortBusy, before
-    // libmodbus sets up a line that is not ours.
-    std::unique_ptr<ModbusChannel> open(const std::string &port, std::string *error) override;
+    // A port that another holder has fails as busy, before libmodbus sets up
+    // a line that is not ours.
+    std::unique_ptr<ModbusChannel> open(const std::string &port, PortFailure *failure) override;
 
 private:
     ModbusSettings m_settings;

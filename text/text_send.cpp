@@ -1,7 +1,6 @@
 #include "text_send.h"
 
 #include "protocol.h"
-#include "text_messages.h"
 
 #include <chrono>
 #include <vector>
@@ -15,30 +14,19 @@ constexpr std::chrono::microseconds kBeforeTextWrite = 1s;
 constexpr std::chrono::microseconds kBetweenWrites = 300ms;
 constexpr std::chrono::microseconds kAfterBlock = 400ms;
 
-void fail(std::uint16_t firstRegister, std::size_t count, const std::string &reason,
-          std::string *message)
-{
-    if (message != nullptr)
-        *message = messages::textWriteFailed(firstRegister, count, reason);
-}
-
 } // namespace
 
-bool sendTextRegisters(ModbusChannel &channel, const TextRegisters &registers, Clock &clock,
-                       std::string *message)
+std::optional<TextWriteFailure> sendTextRegisters(ModbusChannel &channel,
+                                                  const TextRegisters &registers, Clock &clock)
 {
-    std::string error;
+    ModbusFailure why;
     clock.pause(kBeforeTextWrite);
-    if (!channel.writeRegister(protocol::kTextWriteRegister, protocol::kTextWriteValue, &error)) {
-        fail(protocol::kTextWriteRegister, 1, error, message);
-        return false;
-    }
+    if (!channel.writeRegister(protocol::kTextWriteRegister, protocol::kTextWriteValue, &why))
+        return TextWriteFailure{protocol::kTextWriteRegister, 1, why};
     clock.pause(kBetweenWrites);
     const std::vector<std::uint16_t> block(registers.begin(), registers.end());
-    if (!channel.writeRegisters(protocol::kTextBlockRegister, block, &error)) {
-        fail(protocol::kTextBlockRegister, block.size(), error, message);
-        return false;
-    }
+    if (!channel.writeRegisters(protocol::kTextBlockRegister, block, &why))
+        return TextWriteFailure{protocol::kTextBlockRegister, block.size(), why};
     clock.pause(kAfterBlock);
-    return true;
+    return std::nullopt;
 }

@@ -6,9 +6,7 @@
 #include "prepare_texts.h"
 #include "program_messages.h"
 #include "refusal_words.h"
-#include "serial_messages.h"
 #include "terminal_progress.h"
-#include "text_messages.h"
 
 #include <gtest/gtest.h>
 
@@ -43,27 +41,80 @@ std::string fmt(const char *english, const char *a)
 
 TEST(Language, ThePortugueseCatalogueGivesTheWindowsOwnWords)
 {
+    const ModbusFailure noAnswer{ModbusProblem::NoAnswer, 110, "Connection timed out"};
     struct Case {
         std::string displayctl;
         std::string window;
     };
     const Case cases[] = {
-        {i18n::tr(texts::kPortBusy), messages::kPortBusy},
         {i18n::tr(texts::kPortLost), messages::kPortLost},
-        {i18n::tr(texts::kModbusNoAnswer), messages::kModbusNoAnswer},
-        {i18n::tr(texts::kModbusRefused), messages::kModbusRefused},
-        {i18n::tr(texts::kModbusBadAnswer), messages::kModbusBadAnswer},
-        {i18n::tr(texts::kModbusPortError), messages::kModbusPortError},
-        {i18n::tr(texts::kModbusChannelClosed), messages::kModbusChannelClosed},
         {fmt(texts::kConnectFailed, "/dev/ttyUSB0"), messages::connectFailed("/dev/ttyUSB0")},
         {fmt(texts::kUnsupportedCharacters, "€ ✓"), messages::unsupportedCharacters("€ ✓")},
-        {i18n::format(i18n::tr(texts::kTextWriteFailedRegister), 12901u, "motivo"),
-         messages::textWriteFailed(12901, 1, "motivo")},
-        {i18n::format(i18n::tr(texts::kTextWriteFailedRegisters), 16000u, 16031u, "motivo"),
-         messages::textWriteFailed(16000, 32, "motivo")},
+        {textWriteFailedText({12901, 1, noAnswer}),
+         messages::textWriteFailed({12901, 1, noAnswer})},
+        {textWriteFailedText({16000, 32, noAnswer}),
+         messages::textWriteFailed({16000, 32, noAnswer})},
     };
     for (const Case &c : cases)
         EXPECT_EQ(c.displayctl, c.window);
+}
+
+// Every reason a port is not opened for and every reason a Modbus request
+// fails for: the window's own words under Brazilian Portuguese, English
+// under C, so that an outcome without words fails here.
+TEST(Language, EveryPortAndModbusOutcomeHasItsWordsInBothLanguages)
+{
+    for (int p = int(PortProblem::None) + 1; p < kPortProblems; ++p) {
+        SCOPED_TRACE("port problem " + std::to_string(p));
+        const PortFailure failure{PortProblem(p), 5, "Input/output error"};
+        EXPECT_FALSE(messages::portProblem(failure).empty());
+        // Stuck output is said in English by displayctl; the window never opens its raw
+        // channel for words.
+        if (failure.problem != PortProblem::Stuck) {
+            EXPECT_EQ(portProblemText(failure), messages::portProblem(failure));
+        }
+        const InLocale messages(LC_MESSAGES, "C");
+        ASSERT_TRUE(messages.ok());
+        EXPECT_FALSE(portProblemText(failure).empty());
+    }
+    for (int p = 0; p < kModbusProblems; ++p) {
+        SCOPED_TRACE("modbus problem " + std::to_string(p));
+        const ModbusFailure failure{ModbusProblem(p), 0, {}};
+        const std::string window = messages::modbusProblem(failure.problem);
+        EXPECT_FALSE(window.empty());
+        EXPECT_EQ(modbusFailureText(failure), window);
+        const InLocale messages(LC_MESSAGES, "C");
+        ASSERT_TRUE(messages.ok());
+        EXPECT_FALSE(modbusFailureText(failure).empty());
+        EXPECT_NE(modbusFailureText(failure), window);
+    }
+}
+
+// A port's outcome: the busy words are the window's under Brazilian
+// Portuguese and English under C; the system's or serial library's own words
+// as they came; the raw channel's stuck output in English always, as it
+// has always been said.
+TEST(Language, APortOutcomeIsSaidInTheUsersLanguage)
+{
+    struct Case {
+        const char *locale;
+        PortFailure failure;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"pt_BR.UTF-8", {PortProblem::Busy, 0, {}}, "a porta está em uso por outro programa"},
+        {"C", {PortProblem::Busy, 0, {}}, "the port is in use by another program"},
+        {"pt_BR.UTF-8", {PortProblem::Refused, 13, "Permission denied"}, "Permission denied"},
+        {"C", {PortProblem::Refused, 13, "Permission denied"}, "Permission denied"},
+        {"pt_BR.UTF-8", {PortProblem::Stuck, 110, {}}, "the port did not take its output"},
+        {"C", {PortProblem::Stuck, 110, {}}, "the port did not take its output"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + ": " + c.said);
+        const InLocale messages(LC_MESSAGES, c.locale);
+        ASSERT_TRUE(messages.ok());
+        EXPECT_EQ(portProblemText(c.failure), c.said);
+    }
 }
 
 // Every reason a PNG is refused for: the window's own words under Brazilian
@@ -84,28 +135,33 @@ TEST(Language, EveryImageRefusalHasItsWordsInBothLanguages)
               "Picture of unsuitable dimensions! Required dimensions: 134x342");
 }
 
-TEST(Language, ALibrarysWindowMessageIsSaidInTheUsersLanguage)
+TEST(Language, AModbusFailureIsSaidInTheUsersLanguageWithLibmodbussOwnWords)
 {
-    const std::string noAnswer = std::string(messages::kModbusNoAnswer) + " (Connection timed out)";
+    const ModbusFailure noAnswer{ModbusProblem::NoAnswer, 110, "Connection timed out"};
+    const ModbusFailure closed{ModbusProblem::ChannelClosed, 0, {}};
     struct Case {
         const char *locale;
-        std::string library;
+        ModbusFailure failure;
         std::string said;
     };
     const Case cases[] = {
-        {"pt_BR.UTF-8", noAnswer, noAnswer},
+        {"pt_BR.UTF-8", noAnswer, "o dispositivo não respondeu (Connection timed out)"},
         {"C", noAnswer, "the device did not answer (Connection timed out)"},
-        {"C", messages::kPortBusy, "the port is in use by another program"},
-        // None of the window's: as it came.
-        {"C", "Permission denied", "Permission denied"},
-        {"pt_BR.UTF-8", "", ""},
+        // No words of libmodbus: none in brackets.
+        {"pt_BR.UTF-8", closed, "o canal Modbus está fechado"},
+        {"C", closed, "the Modbus channel is closed"},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.locale) + ": " + c.library);
+        SCOPED_TRACE(std::string(c.locale) + ": " + c.said);
         const InLocale messages(LC_MESSAGES, c.locale);
         ASSERT_TRUE(messages.ok());
-        EXPECT_EQ(windowText(c.library), c.said);
+        EXPECT_EQ(modbusFailureText(c.failure), c.said);
     }
+    const InLocale messages(LC_MESSAGES, "C");
+    ASSERT_TRUE(messages.ok());
+    EXPECT_EQ(textWriteFailedText({16000, 32, noAnswer}),
+              "Sending the text failed at the write of registers 16000 to 16031: the device did "
+              "not answer (Connection timed out).");
 }
 
 TEST(Language, APictureReadersRefusalIsSaidInTheUsersLanguage)

@@ -31,9 +31,9 @@ void connect(Outcome &run, std::vector<int> checkResults, int opensAt)
 {
     run.connected = connectPort(
         "/dev/ttyX",
-        [&](std::string *reason) {
+        [&](PortFailure *failure) {
             ++run.attempts;
-            *reason = "Device or resource busy";
+            *failure = {PortProblem::Refused, EBUSY, "Device or resource busy"};
             return run.attempts == opensAt;
         },
         [&](const std::string &path) {

@@ -3,7 +3,6 @@
 #include "child_process.h"
 #include "emulator_process.h"
 #include "picture_file.h"
-#include "port_lock.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -78,8 +77,8 @@ TEST_F(DisplayctlPortHolders, ASecondSenderDuringSendImageIsRefusedAtOnceAndTheP
         args[1] = port;
         const Refusal second = run(args, "second");
         EXPECT_EQ(second.status, 1);
-        EXPECT_NE(second.err.find("Não foi possível conectar a porta " + port + ": " +
-                                  messages::kPortBusy),
+        EXPECT_NE(second.err.find("Não foi possível conectar a porta " + port +
+                                  ": a porta está em uso por outro programa"),
                   std::string::npos)
             << second.err;
         EXPECT_EQ(second.err.find("tentativas"), std::string::npos) << "no retries: " << second.err;

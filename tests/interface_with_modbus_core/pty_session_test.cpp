@@ -2,7 +2,6 @@
 #include "emulator_process.h"
 #include "libmodbus_channel.h"
 #include "modbus_slave.h"
-#include "port_lock.h"
 #include "program_fixture.h"
 #include "protocol.h"
 #include "pty_pair.h"
@@ -200,8 +199,8 @@ TEST_F(ModbusSession, DisplayctlIsRefusedWhileTheWindowHoldsThePortWithEitherCha
         text << in.rdbuf();
         return std::make_pair(status, text.str());
     };
-    const std::string busy =
-        "Não foi possível conectar a porta " + first.programEnd() + ": " + messages::kPortBusy;
+    const std::string busy = "Não foi possível conectar a porta " + first.programEnd() +
+                             ": a porta está em uso por outro programa";
 
     connectTo(first.programEnd());
     ASSERT_EQ(program.portHolder(), PortHolder::Raw);
@@ -255,7 +254,8 @@ TEST_F(ModbusSession, TheWindowCannotTakeThePortFromARunningUpload)
         ->setEditText(QString::fromStdString(port));
     click(Control::Connect);
     EXPECT_FALSE(program.b());
-    EXPECT_EQ(window.messages, std::vector<std::string>{"Não foi possível conectar a porta " + port});
+    EXPECT_EQ(window.messages,
+              std::vector<std::string>{"Não foi possível conectar a porta " + port});
     EXPECT_EQ(clock.pauses.size(), 4u) << "four attempts a second apart, as for any failure";
 
     EXPECT_EQ(waitForExit(upload), 0);

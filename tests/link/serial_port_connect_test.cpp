@@ -10,30 +10,19 @@ namespace {
 
 using std::chrono::seconds;
 
-struct Messages {
-    std::vector<std::string> shown;
-    MessageSink sink()
-    {
-        return [this](const std::string &text) { shown.push_back(text); };
-    }
-};
-
 TEST(SerialPortConnect, APortThatNeverOpensCostsFourAttemptsAndFourPauses)
 {
     FakePortOpener opener;
     opener.script = {false, false, false, false, true};
     FakeClock clock;
-    Messages messages;
     auto previous = std::make_unique<FakeRawChannel>(opener.log);
     RawChannel *before = previous.get();
     std::unique_ptr<RawChannel> arduino = std::move(previous);
 
-    EXPECT_FALSE(serialPortConnect("COM7", arduino, opener, clock, messages.sink()));
+    EXPECT_FALSE(serialPortConnect("COM7", arduino, opener, clock));
 
     EXPECT_EQ(opener.attempts, std::vector<std::string>(4, "COM7"));
     EXPECT_EQ(clock.pauses, std::vector<std::chrono::microseconds>(4, seconds(1)));
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0], "Não foi possível conectar a porta COM7");
     EXPECT_EQ(arduino.get(), before) << "a failed connect leaves the handle as it was";
 }
 
@@ -42,14 +31,12 @@ TEST(SerialPortConnect, APortThatOpensAtTheSecondAttemptCostsOnePause)
     FakePortOpener opener;
     opener.script = {false, true};
     FakeClock clock;
-    Messages messages;
     std::unique_ptr<RawChannel> arduino;
 
-    EXPECT_TRUE(serialPortConnect("/dev/ttyUSB0", arduino, opener, clock, messages.sink()));
+    EXPECT_TRUE(serialPortConnect("/dev/ttyUSB0", arduino, opener, clock));
 
     EXPECT_EQ(opener.attempts.size(), 2u);
     EXPECT_EQ(clock.pauses, std::vector<std::chrono::microseconds>{seconds(1)});
-    EXPECT_TRUE(messages.shown.empty());
     ASSERT_TRUE(arduino);
     EXPECT_TRUE(arduino->isOpen());
 }
@@ -59,9 +46,8 @@ TEST(RawChannelOnPty, BytesArriveInOrderAndCloseIsIdempotent)
     PtyPair pty;
     PtyReader device(pty.deviceEnd());
     QtPortOpener opener;
-    std::string error;
-    auto channel = opener.open(pty.programEnd(), &error);
-    ASSERT_TRUE(channel) << error;
+    auto channel = opener.open(pty.programEnd());
+    ASSERT_TRUE(channel);
     EXPECT_TRUE(channel->isOpen());
 
     const std::vector<unsigned char> sent = {0x01, 0x06, 0x00, 0xFF, 0x0A, 0x0D, 0x11, 0x13, 0x7F};
@@ -85,25 +71,24 @@ TEST(RawChannelOnPty, APortHeldByAnotherHolderCannotBeConnected)
 
     QtPortOpener opener;
     FakeClock clock;
-    Messages messages;
     std::unique_ptr<RawChannel> arduino;
-    EXPECT_FALSE(serialPortConnect(pty.programEnd(), arduino, opener, clock, messages.sink()));
+    EXPECT_FALSE(serialPortConnect(pty.programEnd(), arduino, opener, clock));
     EXPECT_EQ(clock.pauses.size(), 4u);
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0], "Não foi possível conectar a porta " + pty.programEnd());
     EXPECT_FALSE(arduino);
+    PortFailure refusal;
+    EXPECT_FALSE(QtRawChannel().open(pty.programEnd(), &refusal));
+    EXPECT_EQ(refusal.problem, PortProblem::Busy);
 
     holder.close();
-    EXPECT_TRUE(serialPortConnect(pty.programEnd(), arduino, opener, clock, messages.sink()));
+    EXPECT_TRUE(serialPortConnect(pty.programEnd(), arduino, opener, clock));
 }
 
 TEST(RawChannelOnPty, APulledLineMakesTheNextWriteFail)
 {
     PtyPair pty;
     QtPortOpener opener;
-    std::string error;
-    auto channel = opener.open(pty.programEnd(), &error);
-    ASSERT_TRUE(channel) << error;
+    auto channel = opener.open(pty.programEnd());
+    ASSERT_TRUE(channel);
     ASSERT_TRUE(channel->writeByte(1));
     pty.stop();
     bool failed = false;

@@ -40,16 +40,18 @@ struct Holder {
 
 struct Kind {
     const char *name;
-    std::function<Holder(const std::string &port, std::string *error)> open;
+    std::function<Holder(const std::string &port, PortFailure *failure)> open;
 };
 
-const Kind kRaw{"raw", [](const std::string &port, std::string *error) {
-                    QtPortOpener opener;
-                    return Holder{opener.open(port, error), nullptr};
+const Kind kRaw{"raw", [](const std::string &port, PortFailure *failure) {
+                    auto channel = std::make_unique<QtRawChannel>();
+                    if (!channel->open(port, failure))
+                        channel.reset();
+                    return Holder{std::move(channel), nullptr};
                 }};
-const Kind kModbus{"modbus", [](const std::string &port, std::string *error) {
+const Kind kModbus{"modbus", [](const std::string &port, PortFailure *failure) {
                        LibmodbusOpener opener;
-                       return Holder{nullptr, opener.open(port, error)};
+                       return Holder{nullptr, opener.open(port, failure)};
                    }};
 const Kind kKinds[] = {kRaw, kModbus};
 
@@ -86,17 +88,17 @@ TEST(PortHolders, EachPairOfChannelsRefusesTheSecondAsBusyAndLeavesTheLineAlone)
         for (const Kind &second : kKinds) {
             SCOPED_TRACE(std::string(first.name) + " holds, " + second.name + " asks");
             PtyPair pty;
-            std::string error;
+            PortFailure error;
             Holder holder = first.open(pty.programEnd(), &error);
-            ASSERT_TRUE(holder.open()) << error;
+            ASSERT_TRUE(holder.open()) << error.words;
             const LineState before = lineState(pty.programEnd());
             ASSERT_TRUE(before.readable);
             EXPECT_EQ(before.exclusive, 1) << "the holder puts the line in exclusive mode";
 
-            std::string refusal;
+            PortFailure refusal;
             Holder intruder = second.open(pty.programEnd(), &refusal);
             EXPECT_FALSE(intruder.open());
-            EXPECT_EQ(refusal, messages::kPortBusy);
+            EXPECT_EQ(refusal.problem, PortProblem::Busy);
             EXPECT_FALSE(probePort(pty.programEnd())) << "a held port is not listed";
             const LineState after = lineState(pty.programEnd());
             EXPECT_TRUE(sameSettings(before.settings, after.settings))
@@ -107,7 +109,7 @@ TEST(PortHolders, EachPairOfChannelsRefusesTheSecondAsBusyAndLeavesTheLineAlone)
             EXPECT_EQ(lineState(pty.programEnd()).exclusive, 0)
                 << "exclusive mode ends with the holder, though socat keeps the pty open";
             Holder next = second.open(pty.programEnd(), &error);
-            EXPECT_TRUE(next.open()) << error;
+            EXPECT_TRUE(next.open()) << error.words;
             next.close();
         }
     }
@@ -117,9 +119,9 @@ TEST(PortHolders, TheRawHoldersLineStillCarriesItsBytesAfterARefusal)
 {
     PtyPair pty;
     PtyReader device(pty.deviceEnd());
-    std::string error;
+    PortFailure error;
     Holder holder = kRaw.open(pty.programEnd(), &error);
-    ASSERT_TRUE(holder.open()) << error;
+    ASSERT_TRUE(holder.open()) << error.words;
     for (const Kind &intruder : kKinds)
         EXPECT_FALSE(intruder.open(pty.programEnd(), &error).open()) << intruder.name;
     const std::vector<unsigned char> sent = {0x55, 0x0A, 0x00, 0xFF};
@@ -166,7 +168,7 @@ TEST(PortHolders, AHolderKilledWithoutClosingBlocksNobody)
             const pid_t child = ::fork();
             ASSERT_GE(child, 0);
             if (child == 0) {
-                std::string error;
+                PortFailure error;
                 Holder holder = dead.open(pty.programEnd(), &error);
                 const char opened = holder.open() ? 'y' : 'n';
                 [[maybe_unused]] const auto n = ::write(ready[1], &opened, 1);
@@ -178,7 +180,7 @@ TEST(PortHolders, AHolderKilledWithoutClosingBlocksNobody)
             ASSERT_EQ(::read(ready[0], &opened, 1), 1);
             ::close(ready[0]);
             EXPECT_EQ(opened, 'y');
-            std::string error;
+            PortFailure error;
             EXPECT_FALSE(next.open(pty.programEnd(), &error).open()) << "held while it lives";
             const auto staleLocks = lockFilesOf(child);
             ::kill(child, SIGKILL);
@@ -189,7 +191,7 @@ TEST(PortHolders, AHolderKilledWithoutClosingBlocksNobody)
             }
 
             Holder holder = next.open(pty.programEnd(), &error);
-            EXPECT_TRUE(holder.open()) << error;
+            EXPECT_TRUE(holder.open()) << error.words;
             holder.close();
             for (const auto &file : staleLocks)
                 std::filesystem::remove(file);
@@ -200,15 +202,18 @@ TEST(PortHolders, AHolderKilledWithoutClosingBlocksNobody)
 TEST(PortLock, APathThatIsNoPortFailsWithTheSystemsReasonNotAsBusy)
 {
     PortLock lock;
-    std::string error;
+    PortFailure error;
     EXPECT_EQ(lock.acquire("/nonexistent/port", &error), PortLock::Outcome::Failed);
-    EXPECT_EQ(error, std::strerror(ENOENT));
+    EXPECT_EQ(error.problem, PortProblem::Refused);
+    EXPECT_EQ(error.code, ENOENT);
+    EXPECT_EQ(error.words, std::strerror(ENOENT));
     EXPECT_FALSE(lock.held());
 
     PtyPair pty;
     EXPECT_EQ(lock.acquire(pty.programEnd(), &error), PortLock::Outcome::Held);
     PortLock other;
     EXPECT_EQ(other.acquire(pty.programEnd(), &error), PortLock::Outcome::Busy);
+    EXPECT_EQ(error.problem, PortProblem::Busy);
     PortLock moved = std::move(lock);
     EXPECT_FALSE(lock.held());
     EXPECT_TRUE(moved.held());

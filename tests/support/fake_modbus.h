@@ -3,6 +3,7 @@
 #include "fakes.h"
 #include "modbus_channel.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -37,14 +38,14 @@ public:
         : m_log(std::move(log)), m_port(std::move(port))
     {
     }
-    bool writeRegister(std::uint16_t address, std::uint16_t value, std::string *error) override
+    bool writeRegister(std::uint16_t address, std::uint16_t value, ModbusFailure *failure) override
     {
-        return record(address, {value}, error);
+        return record(address, {value}, failure);
     }
     bool writeRegisters(std::uint16_t address, const std::vector<std::uint16_t> &values,
-                        std::string *error) override
+                        ModbusFailure *failure) override
     {
-        return record(address, values, error);
+        return record(address, values, failure);
     }
     void close() override
     {
@@ -54,20 +55,20 @@ public:
     }
 
 private:
-    bool record(std::uint16_t address, std::vector<std::uint16_t> values, std::string *error)
+    bool record(std::uint16_t address, std::vector<std::uint16_t> values, ModbusFailure *failure)
     {
         if (!m_open || m_log->failWrites)
-            return timedOut(error);
+            return timedOut(failure);
         const std::size_t pauses = m_log->clock != nullptr ? m_log->clock->pauses.size() : 0;
         m_log->writes.push_back({m_port, address, std::move(values), pauses});
         if (static_cast<int>(m_log->writes.size()) - 1 == m_log->failAt)
-            return timedOut(error);
+            return timedOut(failure);
         return true;
     }
-    static bool timedOut(std::string *error)
+    static bool timedOut(ModbusFailure *failure)
     {
-        if (error != nullptr)
-            *error = "Connection timed out";
+        if (failure != nullptr)
+            *failure = {ModbusProblem::NoAnswer, ETIMEDOUT, "Connection timed out"};
         return false;
     }
     std::shared_ptr<ModbusLog> m_log;
@@ -77,12 +78,12 @@ private:
 
 class FakeModbusOpener : public ModbusOpener {
 public:
-    std::unique_ptr<ModbusChannel> open(const std::string &port, std::string *error) override
+    std::unique_ptr<ModbusChannel> open(const std::string &port, PortFailure *failure) override
     {
         ++log->opens;
         if (log->failOpen) {
-            if (error != nullptr)
-                *error = "No such file or directory";
+            if (failure != nullptr)
+                *failure = {PortProblem::Refused, ENOENT, "No such file or directory"};
             return nullptr;
         }
         return std::make_unique<FakeModbusChannel>(log, port);

@@ -73,7 +73,7 @@ private:
 // the script has run out).
 class FakePortOpener : public PortOpener {
 public:
-    std::unique_ptr<RawChannel> open(const std::string &name, std::string *error) override
+    std::unique_ptr<RawChannel> open(const std::string &name) override
     {
         attempts.push_back(name);
         bool ok = true;
@@ -81,11 +81,8 @@ public:
             ok = script.front();
             script.pop_front();
         }
-        if (!ok) {
-            if (error != nullptr)
-                *error = "busy";
+        if (!ok)
             return nullptr;
-        }
         return std::make_unique<FakeRawChannel>(log);
     }
     std::deque<bool> script;

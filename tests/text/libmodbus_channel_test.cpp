@@ -7,12 +7,12 @@
 #include "pty_pair.h"
 #include "register_block.h"
 #include "start_command.h"
-#include "text_messages.h"
 #include "text_send.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <fcntl.h>
 #include <ostream>
@@ -66,18 +66,18 @@ class LibmodbusChannelTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        std::string error;
-        m_channel = LibmodbusOpener().open(m_pty.programEnd(), &error);
-        ASSERT_NE(m_channel, nullptr) << error;
+        PortFailure failure;
+        m_channel = LibmodbusOpener().open(m_pty.programEnd(), &failure);
+        ASSERT_NE(m_channel, nullptr) << failure.words;
     }
 
     // In place of the channel of SetUp, which holds the port.
     void reopen(const ModbusSettings &settings)
     {
         m_channel->close();
-        std::string error;
-        m_channel = LibmodbusOpener(settings).open(m_pty.programEnd(), &error);
-        ASSERT_NE(m_channel, nullptr) << error;
+        PortFailure failure;
+        m_channel = LibmodbusOpener(settings).open(m_pty.programEnd(), &failure);
+        ASSERT_NE(m_channel, nullptr) << failure.words;
     }
 
     void expectTextInSlave(const TextRegisters &registers)
@@ -96,10 +96,10 @@ TEST_F(LibmodbusChannelTest, SendWritesTextWriteValueFirstThenTheBlock)
 {
     const TextRegisters registers = sampleRegisters();
     SleepClock clock;
-    std::string message;
 
     const auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(sendTextRegisters(*m_channel, registers, clock, &message)) << message;
+    const auto failure = sendTextRegisters(*m_channel, registers, clock);
+    ASSERT_FALSE(failure) << failure->why.words;
     const auto elapsed = std::chrono::steady_clock::now() - start;
     RecordProperty(
         "send_ms",
@@ -116,8 +116,8 @@ TEST_F(LibmodbusChannelTest, StrayEchoOnTheLineIsNotTakenForTheAnswer)
 
     const TextRegisters registers = sampleRegisters();
     FakeClock clock;
-    std::string message;
-    ASSERT_TRUE(sendTextRegisters(*m_channel, registers, clock, &message)) << message;
+    const auto failure = sendTextRegisters(*m_channel, registers, clock);
+    ASSERT_FALSE(failure) << failure->why.words;
 
     EXPECT_EQ(m_slave.requests(), (std::vector<Request>{kTextWrite, kBlockWrite}));
     expectTextInSlave(registers);
@@ -127,16 +127,18 @@ TEST_F(LibmodbusChannelTest, ClosedChannelRefusesRequests)
 {
     m_channel->close();
     m_channel->close();
-    std::string error;
-    EXPECT_FALSE(m_channel->writeRegister(protocol::kTextWriteRegister, 1, &error));
-    EXPECT_EQ(error, messages::kModbusChannelClosed);
+    ModbusFailure failure;
+    EXPECT_FALSE(m_channel->writeRegister(protocol::kTextWriteRegister, 1, &failure));
+    EXPECT_EQ(failure.problem, ModbusProblem::ChannelClosed);
+    EXPECT_EQ(failure.code, 0);
+    EXPECT_EQ(failure.words, "");
 }
 
 struct Misbehaviour {
     const char *name;
     ModbusSlave::Mode mode;
     std::vector<Request> requests; // only an unanswered request goes out twice
-    const char *reason;
+    ModbusProblem problem;
 };
 
 void PrintTo(const Misbehaviour &c, std::ostream *os)
@@ -152,21 +154,25 @@ TEST_P(LibmodbusChannelFailure, ReportsTheFirstWriteAndStops)
     const Misbehaviour &c = GetParam();
     m_slave.setMode(c.mode);
     FakeClock clock;
-    std::string message;
 
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(sendTextRegisters(*m_channel, sampleRegisters(), clock, &message));
+    const auto failure = sendTextRegisters(*m_channel, sampleRegisters(), clock);
     // Bound against a hang, far above the 2 x 0.3 s of a repeated request.
     EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
 
-    EXPECT_THAT(message, HasSubstr("registrador 12901"));
-    EXPECT_THAT(message, HasSubstr(c.reason));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->firstRegister, protocol::kTextWriteRegister);
+    EXPECT_EQ(failure->count, 1u);
+    EXPECT_EQ(failure->why.problem, c.problem);
+    EXPECT_NE(failure->why.code, 0);
+    EXPECT_EQ(failure->why.words, modbus_strerror(failure->why.code));
 
     // A healthy request afterwards: the line is FIFO, so once it arrived the
     // slave has seen everything the failed send put out, and the channel recovered.
     m_slave.setMode(ModbusSlave::Mode::Answer);
-    std::string error;
-    ASSERT_TRUE(m_channel->writeRegister(protocol::kImageModeRegister, 1, &error)) << error;
+    ModbusFailure healthy;
+    ASSERT_TRUE(m_channel->writeRegister(protocol::kImageModeRegister, 1, &healthy))
+        << healthy.words;
     std::vector<Request> expected = c.requests;
     expected.push_back(kImageModeWrite);
     EXPECT_EQ(m_slave.requests(), expected);
@@ -175,22 +181,19 @@ TEST_P(LibmodbusChannelFailure, ReportsTheFirstWriteAndStops)
 INSTANTIATE_TEST_SUITE_P(
     LibmodbusChannel, LibmodbusChannelFailure,
     testing::Values(
-        Misbehaviour{"Silent",
-                     ModbusSlave::Mode::Silent,
-                     {kTextWrite, kTextWrite},
-                     messages::kModbusNoAnswer},
         Misbehaviour{
-            "Exception", ModbusSlave::Mode::Exception, {kTextWrite}, messages::kModbusRefused},
+            "Silent", ModbusSlave::Mode::Silent, {kTextWrite, kTextWrite}, ModbusProblem::NoAnswer},
         Misbehaviour{
-            "Garbled", ModbusSlave::Mode::Garbled, {kTextWrite}, messages::kModbusBadAnswer}),
+            "Exception", ModbusSlave::Mode::Exception, {kTextWrite}, ModbusProblem::Refused},
+        Misbehaviour{
+            "Garbled", ModbusSlave::Mode::Garbled, {kTextWrite}, ModbusProblem::BadAnswer}),
     [](const testing::TestParamInfo<Misbehaviour> &info) { return std::string(info.param.name); });
 
 struct EarlierAnswer {
     const char *name;
     bool matchAnswers;
     bool earlierRequestWasAnotherChannels;
-    const char *failedWrite; // empty: the send goes through
-    const char *reason;
+    std::uint16_t failedWrite; // its first register; 0: the send goes through
 };
 
 void PrintTo(const EarlierAnswer &c, std::ostream *os)
@@ -209,9 +212,10 @@ class LibmodbusChannelEarlierAnswer : public LibmodbusChannelTest,
 TEST_P(LibmodbusChannelEarlierAnswer, IsSetAsideOnlyWhenMatchedAndTheChannelsOwn)
 {
     const EarlierAnswer &c = GetParam();
-    std::string error;
+    ModbusFailure earlier;
     if (c.earlierRequestWasAnotherChannels) {
-        ASSERT_TRUE(m_channel->writeRegister(protocol::kImageModeRegister, 1, &error)) << error;
+        ASSERT_TRUE(m_channel->writeRegister(protocol::kImageModeRegister, 1, &earlier))
+            << earlier.words;
     }
     ModbusSettings settings;
     settings.matchAnswers = c.matchAnswers;
@@ -220,27 +224,25 @@ TEST_P(LibmodbusChannelEarlierAnswer, IsSetAsideOnlyWhenMatchedAndTheChannelsOwn
 
     const TextRegisters registers = sampleRegisters();
     FakeClock clock;
-    std::string message;
-    const bool sent = sendTextRegisters(*m_channel, registers, clock, &message);
+    const auto failure = sendTextRegisters(*m_channel, registers, clock);
 
-    if (*c.failedWrite == 0) {
-        EXPECT_TRUE(sent) << message;
+    if (c.failedWrite == 0) {
+        EXPECT_FALSE(failure) << failure->why.words;
         EXPECT_EQ(m_slave.requests(), (std::vector<Request>{kTextWrite, kBlockWrite}));
         expectTextInSlave(registers);
     } else {
-        EXPECT_FALSE(sent);
-        EXPECT_THAT(message, HasSubstr(c.failedWrite));
-        EXPECT_THAT(message, HasSubstr(c.reason));
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->firstRegister, c.failedWrite);
+        EXPECT_EQ(failure->why.problem, ModbusProblem::BadAnswer);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     LibmodbusChannel, LibmodbusChannelEarlierAnswer,
-    testing::Values(EarlierAnswer{"Matched", true, false, "", ""},
-                    EarlierAnswer{"Unmatched", false, false, "registradores 16000 a 16031",
-                                  messages::kModbusBadAnswer},
+    testing::Values(EarlierAnswer{"Matched", true, false, 0},
+                    EarlierAnswer{"Unmatched", false, false, protocol::kTextBlockRegister},
                     EarlierAnswer{"MatchedButAnotherChannelsRequest", true, true,
-                                  "registrador 12901", messages::kModbusBadAnswer}),
+                                  protocol::kTextWriteRegister}),
     [](const testing::TestParamInfo<EarlierAnswer> &info) { return std::string(info.param.name); });
 
 struct LateDevice {
@@ -271,14 +273,15 @@ TEST_P(LibmodbusChannelLateDevice, ConfirmsWithinTheTimeAllowedOfAllAttempts)
     reopen(settings);
     m_slave.setAnswerDelay(c.delay);
 
-    std::string error;
+    ModbusFailure failure;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(m_channel->writeRegister(protocol::kTextWriteRegister, 1, &error), c.confirmed)
-        << error;
+    EXPECT_EQ(m_channel->writeRegister(protocol::kTextWriteRegister, 1, &failure), c.confirmed)
+        << failure.words;
     // Bound against a hang, far above the time allowed.
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
     if (!c.confirmed) {
-        EXPECT_THAT(error, HasSubstr(messages::kModbusNoAnswer));
+        EXPECT_EQ(failure.problem, ModbusProblem::NoAnswer);
+        EXPECT_EQ(failure.code, ETIMEDOUT);
     }
     EXPECT_TRUE(m_slave.waitForRequests(2, 2s)) << "the request and its repeat";
 }
@@ -292,9 +295,11 @@ INSTANTIATE_TEST_SUITE_P(LibmodbusChannel, LibmodbusChannelLateDevice,
 
 TEST(LibmodbusOpener, MissingPortGivesNullAndTheReason)
 {
-    std::string error;
-    EXPECT_EQ(LibmodbusOpener().open("/dev/no-such-serial-port", &error), nullptr);
-    EXPECT_THAT(error, HasSubstr("No such file"));
+    PortFailure failure;
+    EXPECT_EQ(LibmodbusOpener().open("/dev/no-such-serial-port", &failure), nullptr);
+    EXPECT_EQ(failure.problem, PortProblem::Refused);
+    EXPECT_EQ(failure.code, ENOENT);
+    EXPECT_THAT(failure.words, HasSubstr("No such file"));
 }
 
 } // namespace

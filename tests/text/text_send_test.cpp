@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <ostream>
@@ -13,8 +14,6 @@
 #include <vector>
 
 using namespace std::chrono_literals;
-using testing::HasSubstr;
-using testing::Not;
 
 namespace {
 
@@ -39,9 +38,9 @@ TEST(SendTextRegisters, WritesValueThenBlockBetweenTheWaits)
 {
     FakeDevice device;
     const TextRegisters registers = distinctRegisters();
-    std::string message = "untouched";
+    const auto failure = sendTextRegisters(device.channel, registers, device.clock);
 
-    ASSERT_TRUE(sendTextRegisters(device.channel, registers, device.clock, &message));
+    ASSERT_FALSE(failure) << failure->firstRegister;
 
     const std::vector<std::chrono::microseconds> waits = {1s, 300ms, 400ms};
     EXPECT_EQ(device.clock.pauses, waits);
@@ -53,7 +52,6 @@ TEST(SendTextRegisters, WritesValueThenBlockBetweenTheWaits)
     EXPECT_EQ(device.log->writes[1].values,
               std::vector<std::uint16_t>(registers.begin(), registers.end()));
     EXPECT_EQ(device.log->writes[1].pausesBefore, 2u);
-    EXPECT_EQ(message, "untouched");
 }
 
 struct Failure {
@@ -61,8 +59,8 @@ struct Failure {
     int failAt;
     std::size_t writes;
     std::size_t pauses;
-    const char *names;    // the failed write, as the message must name it
-    const char *notNamed; // the other write
+    std::uint16_t firstRegister; // the failed write
+    std::size_t count;
 };
 
 void PrintTo(const Failure &c, std::ostream *os)
@@ -77,21 +75,24 @@ TEST_P(SendTextRegistersFailure, StopsAndNamesTheWrite)
     const Failure &c = GetParam();
     FakeDevice device;
     device.log->failAt = c.failAt;
-    std::string message;
 
-    EXPECT_FALSE(sendTextRegisters(device.channel, distinctRegisters(), device.clock, &message));
+    const auto failure = sendTextRegisters(device.channel, distinctRegisters(), device.clock);
 
     EXPECT_EQ(device.log->writes.size(), c.writes);
     EXPECT_EQ(device.clock.pauses.size(), c.pauses);
-    EXPECT_THAT(message, HasSubstr(c.names));
-    EXPECT_THAT(message, Not(HasSubstr(c.notNamed)));
-    EXPECT_THAT(message, HasSubstr("Connection timed out"));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->firstRegister, c.firstRegister);
+    EXPECT_EQ(failure->count, c.count);
+    EXPECT_EQ(failure->why.problem, ModbusProblem::NoAnswer);
+    EXPECT_EQ(failure->why.code, ETIMEDOUT);
+    EXPECT_EQ(failure->why.words, "Connection timed out");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    SendTextRegisters, SendTextRegistersFailure,
-    testing::Values(Failure{"TextWriteValue", 0, 1, 1, "registrador 12901", "16000"},
-                    Failure{"Block", 1, 2, 2, "registradores 16000 a 16031", "12901"}),
-    [](const testing::TestParamInfo<Failure> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(SendTextRegisters, SendTextRegistersFailure,
+                         testing::Values(Failure{"TextWriteValue", 0, 1, 1, 12901, 1},
+                                         Failure{"Block", 1, 2, 2, 16000, 32}),
+                         [](const testing::TestParamInfo<Failure> &info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
