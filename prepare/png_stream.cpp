@@ -1,11 +1,15 @@
 #include "png_stream.h"
 
+#include "colour.h"
 #include "row_resample.h"
 
 #include <png.h>
 
+#include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,20 +43,11 @@ public:
     {
         if (!readHeader())
             return false;
-        m_row.resize(std::size_t(m_width) * 4);
-        return m_rowBytes == m_row.size();
+        return m_rowBytes == std::size_t(m_width) * sizeof(QRgb);
     }
     QSize size() const { return QSize(int(m_width), int(m_height)); }
     // The next row, width pixels.
-    bool next(QRgb *out)
-    {
-        if (!readRow())
-            return false;
-        const unsigned char *p = m_row.data();
-        for (png_uint_32 x = 0; x < m_width; ++x, p += 4)
-            out[x] = qRgba(p[0], p[1], p[2], p[3]);
-        return true;
-    }
+    bool next(QRgb *out) { return readRow(reinterpret_cast<png_bytep>(out)); }
     // The chunks after the last row, to the end of the file.
     bool finish() { return readEnd(); }
     // What libpng said went wrong.
@@ -106,16 +101,23 @@ private:
             png_set_scale_16(m_png);
         if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA)
             png_set_gray_to_rgb(m_png);
-        png_set_filler(m_png, 0xff, PNG_FILLER_AFTER);
+        // Laid out as QRgb, 0xAARRGGBB in the machine's byte order.
+        if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+            png_set_bgr(m_png);
+            png_set_filler(m_png, 0xff, PNG_FILLER_AFTER);
+        } else {
+            png_set_filler(m_png, 0xff, PNG_FILLER_BEFORE);
+            png_set_swap_alpha(m_png);
+        }
         png_read_update_info(m_png, m_info);
         m_rowBytes = png_get_rowbytes(m_png, m_info);
         return true;
     }
-    bool readRow()
+    bool readRow(png_bytep out)
     {
         if (setjmp(png_jmpbuf(m_png)) != 0)
             return false;
-        png_read_row(m_png, m_row.data(), nullptr);
+        png_read_row(m_png, out, nullptr);
         return true;
     }
     bool readEnd()
@@ -132,7 +134,6 @@ private:
     png_infop m_info = nullptr;
     png_uint_32 m_width = 0, m_height = 0;
     std::size_t m_rowBytes = 0;
-    std::vector<unsigned char> m_row;
     std::string m_complaint;
 };
 
@@ -147,6 +148,213 @@ FittedSource failed(Refusal why, bool usage = false)
 Refusal notDecoded(const PngRows &rows)
 {
     return refusal(RefusalReason::NotDecoded, QString::fromStdString(rows.complaint()));
+}
+
+// What is kept of the rows for a window not yet placed, at most: beyond it
+// the rows are read a second time instead.
+constexpr std::size_t kMaxKeptBytes = std::size_t(160) << 20;
+
+// One way the plan may fit the picture, with one resampling, fed as the rows
+// pass. Its window is known before any pixel is, or it is a cover window
+// that the content places along one axis, known only after the last row:
+// - along the height: each row is narrowed to the frame's width (the
+//   columns are known) and kept, and added down once the window is known,
+//   which is the whole picture's arithmetic, step for step;
+// - along the width: each row is added down first into full-width rows (the
+//   rows are known), which are narrowed once the window is known. The sums
+//   are the same but taken in another order, so a byte may differ by one.
+class WindowFit {
+public:
+    enum class Moves { No, Down, Across };
+
+    WindowFit(QSize size, const FitPlan &plan, Moves moves, QSize frame, QColor background,
+              Resample resample)
+        : m_size(size), m_plan(plan), m_moves(moves), m_frame(frame), m_background(background),
+          m_resample(resample),
+          m_fit(std::in_place, size, plan.window, plan.target, frame, background, resample)
+    {
+        const std::size_t narrowFloats = std::size_t(plan.target.width()) * 3;
+        if (moves == Moves::Down) {
+            const std::size_t bytes = std::size_t(size.height()) * narrowFloats * sizeof(float);
+            if (m_fit->copies() || bytes > kMaxKeptBytes) {
+                m_secondPass = true;
+                return;
+            }
+            m_kept.resize(std::size_t(size.height()) * narrowFloats);
+        } else if (moves == Moves::Across) {
+            const std::size_t wideFloats = std::size_t(size.width()) * 3;
+            const std::size_t bytes =
+                std::size_t(plan.target.height()) * wideFloats * sizeof(float);
+            if (m_fit->copies() || bytes > kMaxKeptBytes) {
+                m_secondPass = true;
+                return;
+            }
+            m_rows = RowResampler::spans(resample, plan.window.y(), plan.window.height(),
+                                         plan.target.height(), size.height());
+            m_sums.assign(std::size_t(plan.target.height()) * wideFloats, 0.0f);
+            m_line.resize(wideFloats);
+        }
+    }
+
+    // Whether it fits what the plan says; a moving window along its axis.
+    bool fits(const FitPlan &plan, Resample resample) const
+    {
+        if (plan.mode != m_plan.mode || resample != m_resample || plan.target != m_plan.target)
+            return false;
+        switch (m_moves) {
+        case Moves::No:
+            return plan.window == m_plan.window;
+        case Moves::Down:
+            return plan.window.x() == m_plan.window.x() &&
+                   plan.window.width() == m_plan.window.width();
+        case Moves::Across:
+            return plan.window.y() == m_plan.window.y() &&
+                   plan.window.height() == m_plan.window.height();
+        }
+        return false;
+    }
+    // Whether it kept nothing (too much to keep, or a window copied as it
+    // is), and the rows are read again for it.
+    bool secondPass() const { return m_secondPass; }
+
+    void addRow(int y, const QRgb *line)
+    {
+        if (m_secondPass)
+            return;
+        switch (m_moves) {
+        case Moves::No:
+            m_fit->addRow(y, line);
+            return;
+        case Moves::Down:
+            if (const float *narrowed = m_fit->narrowRow(line)) {
+                const std::size_t n = std::size_t(m_plan.target.width()) * 3;
+                std::copy(narrowed, narrowed + n,
+                          m_kept.begin() + std::ptrdiff_t(y) * std::ptrdiff_t(n));
+            }
+            return;
+        case Moves::Across:
+            addDown(y, line);
+            return;
+        }
+    }
+
+    // The frame, for the plan made once every row has passed.
+    RgbImage result(const FitPlan &plan)
+    {
+        switch (m_moves) {
+        case Moves::No:
+            return m_fit->result();
+        case Moves::Down: {
+            RowResampler down(m_size, plan.window, plan.target, m_frame, m_background, m_resample);
+            if (down.copies())
+                return {};
+            const std::size_t n = std::size_t(plan.target.width()) * 3;
+            for (int y = down.firstRow(); y <= down.lastRow(); ++y)
+                down.addNarrowed(y, m_kept.data() + std::size_t(y) * n);
+            return down.result();
+        }
+        case Moves::Across:
+            return across(plan);
+        }
+        return {};
+    }
+
+private:
+    void addDown(int y, const QRgb *line)
+    {
+        const bool linear = m_resample == Resample::Linear;
+        const std::size_t wide = m_line.size();
+        bool composed = false;
+        for (std::size_t o = 0; o < m_rows.size(); ++o) {
+            const RowResampler::Span &span = m_rows[o];
+            if (y < span.first || y > span.last())
+                continue;
+            if (!composed) {
+                RowResampler::composeRow(line, 0, m_size.width() - 1, m_background, linear,
+                                         m_line.data());
+                composed = true;
+            }
+            const float w = span.weights[std::size_t(y - span.first)];
+            float *sum = m_sums.data() + o * wide;
+            for (std::size_t i = 0; i < wide; ++i)
+                sum[i] += w * m_line[i];
+        }
+    }
+
+    RgbImage across(const FitPlan &plan) const
+    {
+        RgbImage out(m_frame.width(), m_frame.height());
+        for (std::size_t i = 0; i < out.pixelCount(); ++i) {
+            out.pixels[3 * i] = std::uint8_t(m_background.red());
+            out.pixels[3 * i + 1] = std::uint8_t(m_background.green());
+            out.pixels[3 * i + 2] = std::uint8_t(m_background.blue());
+        }
+        const QRect t = plan.target;
+        const std::vector<RowResampler::Span> columns = RowResampler::spans(
+            m_resample, plan.window.x(), plan.window.width(), t.width(), m_size.width());
+        const std::size_t wide = m_line.size();
+        for (int y = 0; y < t.height(); ++y) {
+            const float *row = m_sums.data() + std::size_t(y) * wide;
+            std::uint8_t *o = out.at(t.x(), t.y() + y);
+            for (const RowResampler::Span &span : columns) {
+                const float *src = row + std::size_t(span.first) * 3;
+                float v[3] = {0, 0, 0};
+                for (float w : span.weights) {
+                    for (int k = 0; k < 3; ++k)
+                        v[k] += w * src[k];
+                    src += 3;
+                }
+                for (int k = 0; k < 3; ++k)
+                    *o++ = m_resample == Resample::Linear
+                               ? colour::toSrgb(v[k])
+                               : std::uint8_t(std::clamp(std::lround(v[k]), 0L, 255L));
+            }
+        }
+        return out;
+    }
+
+    QSize m_size;
+    FitPlan m_plan;
+    Moves m_moves;
+    QSize m_frame;
+    QColor m_background;
+    Resample m_resample;
+    std::optional<RowResampler> m_fit; // No; the columns of Down
+    bool m_secondPass = false;
+    std::vector<float> m_kept;              // Down: every row narrowed
+    std::vector<RowResampler::Span> m_rows; // Across
+    std::vector<float> m_sums, m_line;      // Across: the frame's rows, full width
+};
+
+// The fits the plan may choose before any pixel is seen: graphic or not
+// decides contain or cover in auto, and content places a cover window.
+std::vector<std::unique_ptr<WindowFit>> possibleFits(QSize size, QSize frame,
+                                                     const FitRequest &request)
+{
+    std::vector<std::unique_ptr<WindowFit>> fits;
+    std::vector<Resample> resamples{request.resample};
+    if (request.resample != Resample::Stored)
+        resamples.push_back(Resample::Stored);
+    for (const bool graphic : {false, true}) {
+        PictureTraits traits;
+        traits.dominantShare = graphic ? 1 : 0;
+        const FitPlan plan = planFit(QSizeF(size), traits, frame, request);
+        using Moves = WindowFit::Moves;
+        Moves moves = Moves::No;
+        if (plan.mode == FitMode::Cover && request.gravity == Gravity::Content)
+            moves = plan.cutHeight > 0  ? Moves::Down
+                    : plan.cutWidth > 0 ? Moves::Across
+                                        : Moves::No;
+        for (const Resample resample : resamples) {
+            const bool known = std::any_of(fits.begin(), fits.end(), [&](const auto &fit) {
+                return fit->fits(plan, resample);
+            });
+            if (!known)
+                fits.push_back(std::make_unique<WindowFit>(size, plan, moves, frame,
+                                                           request.background, resample));
+        }
+    }
+    return fits;
 }
 
 } // namespace
@@ -171,13 +379,17 @@ FittedSource fitPngByRows(const QByteArray &bytes, QSize frame, const FitRequest
     if (Refusal why = sizeRefusal("png", size, maxPixels, false); !why.isEmpty())
         return failed(std::move(why));
 
-    // Every row once, for what the plan looks at and for the file's faults.
+    // Every row once, for what the plan looks at, for the fits it may choose
+    // and for the file's faults.
     PlanSamples samples(size, request);
+    std::vector<std::unique_ptr<WindowFit>> fits = possibleFits(size, frame, request);
     std::vector<QRgb> row(std::size_t(size.width()));
     for (int y = 0; y < size.height(); ++y) {
         if (!first.next(row.data()))
             return failed(notDecoded(first));
         samples.takeRow(y, row.data());
+        for (const auto &fit : fits)
+            fit->addRow(y, row.data());
     }
     if (!first.finish())
         return failed(notDecoded(first));
@@ -189,26 +401,44 @@ FittedSource fitPngByRows(const QByteArray &bytes, QSize frame, const FitRequest
     result.plan = samples.plan(frame);
     result.sourceSize = QSizeF(size);
     const FitPlan &plan = result.plan;
-    RowResampler fitted(size, plan.window, plan.target, frame, request.background, plan.resample);
-    // The reference is the fit itself when the fit averages stored values.
-    std::optional<RowResampler> independent;
-    if (plan.resample != Resample::Stored)
-        independent.emplace(size, plan.window, plan.target, frame, request.background,
-                            Resample::Stored);
-    const int last = std::max(fitted.lastRow(), independent ? independent->lastRow() : -1);
+    const auto follow = [&](Resample resample, RgbImage *out) {
+        for (const auto &fit : fits)
+            if (fit->fits(plan, resample) && !fit->secondPass()) {
+                *out = fit->result(plan);
+                return !out->pixels.empty();
+            }
+        return false;
+    };
+    const bool fitted = follow(plan.resample, &result.fitted);
+    const bool independent = follow(Resample::Stored, &result.independent);
+    if (fitted && independent)
+        return result;
 
-    // Then the rows the fit draws on, and no further.
-    PngRows second(bytes);
-    if (!second.start())
-        return failed(notDecoded(second));
+    // Then, for a window none of them could follow, the rows the fit draws
+    // on, and no further.
+    fits.clear();
+    std::optional<RowResampler> second, reference;
+    if (!fitted)
+        second.emplace(size, plan.window, plan.target, frame, request.background, plan.resample);
+    if (!independent)
+        reference.emplace(size, plan.window, plan.target, frame, request.background,
+                          Resample::Stored);
+    const int last =
+        std::max(second ? second->lastRow() : -1, reference ? reference->lastRow() : -1);
+    PngRows again(bytes);
+    if (!again.start())
+        return failed(notDecoded(again));
     for (int y = 0; y <= last; ++y) {
-        if (!second.next(row.data()))
-            return failed(notDecoded(second));
-        fitted.addRow(y, row.data());
-        if (independent)
-            independent->addRow(y, row.data());
+        if (!again.next(row.data()))
+            return failed(notDecoded(again));
+        if (second)
+            second->addRow(y, row.data());
+        if (reference)
+            reference->addRow(y, row.data());
     }
-    result.fitted = fitted.result();
-    result.independent = independent ? independent->result() : result.fitted;
+    if (second)
+        result.fitted = second->result();
+    if (reference)
+        result.independent = reference->result();
     return result;
 }

@@ -85,9 +85,17 @@ std::vector<Span> mitchellSpans(double start, double length, int count, int sour
     return result;
 }
 
-// Pixels from..to of a source row composed over the background, as linear
-// light or as stored values (0 to 255).
-void sourceRow(const QRgb *line, int from, int to, QColor background, bool linear, float *out)
+} // namespace
+
+std::vector<Span> RowResampler::spans(Resample resample, double start, double length, int count,
+                                      int sourceSize)
+{
+    return resample == Resample::Mitchell ? mitchellSpans(start, length, count, sourceSize)
+                                          : boxSpans(start, length, count, sourceSize);
+}
+
+void RowResampler::composeRow(const QRgb *line, int from, int to, QColor background, bool linear,
+                              float *out)
 {
     const float bg[3] = {float(background.red()), float(background.green()),
                          float(background.blue())};
@@ -106,8 +114,6 @@ void sourceRow(const QRgb *line, int from, int to, QColor background, bool linea
         }
     }
 }
-
-} // namespace
 
 RowResampler::RowResampler(QSize sourceSize, const QRectF &window, const QRect &target, QSize frame,
                            QColor background, Resample resample)
@@ -134,10 +140,8 @@ RowResampler::RowResampler(QSize sourceSize, const QRectF &window, const QRect &
         return;
     }
 
-    const bool cubic = resample == Resample::Mitchell;
-    const auto spansOf = cubic ? mitchellSpans : boxSpans;
-    m_columns = spansOf(window.x(), window.width(), target.width(), sourceSize.width());
-    m_rows = spansOf(window.y(), window.height(), target.height(), sourceSize.height());
+    m_columns = spans(resample, window.x(), window.width(), target.width(), sourceSize.width());
+    m_rows = spans(resample, window.y(), window.height(), target.height(), sourceSize.height());
     m_firstColumn = sourceSize.width();
     m_lastColumn = 0;
     m_firstRow = sourceSize.height();
@@ -177,8 +181,15 @@ void RowResampler::addRow(int y, const QRgb *line)
         addCopied(y, line);
         return;
     }
+    addNarrowed(y, narrowRow(line));
+}
+
+const float *RowResampler::narrowRow(const QRgb *line)
+{
+    if (m_copy || m_columns.empty())
+        return nullptr;
     // Across first: the row narrowed to the target's width.
-    sourceRow(line, m_firstColumn, m_lastColumn, m_background, m_linear, m_line.data());
+    composeRow(line, m_firstColumn, m_lastColumn, m_background, m_linear, m_line.data());
     float *dst = m_narrow.data();
     for (const Span &span : m_columns) {
         const float *src = m_line.data() + std::size_t(span.first - m_firstColumn) * 3;
@@ -193,6 +204,13 @@ void RowResampler::addRow(int y, const QRgb *line)
         *dst++ = gr;
         *dst++ = b;
     }
+    return m_narrow.data();
+}
+
+void RowResampler::addNarrowed(int y, const float *narrowed)
+{
+    if (y < m_firstRow || y > m_lastRow || narrowed == nullptr || m_rows.empty())
+        return;
     // Then down: into each output row that draws on it, in the order of its
     // weights, since the rows come top to bottom.
     const std::size_t rowFloats = m_narrow.size();
@@ -206,7 +224,7 @@ void RowResampler::addRow(int y, const QRgb *line)
         const float w = span.weights[std::size_t(y - span.first)];
         float *sum = m_sums.data() + std::size_t(o) * rowFloats;
         for (std::size_t i = 0; i < rowFloats; ++i)
-            sum[i] += w * m_narrow[i];
+            sum[i] += w * narrowed[i];
     }
 }
 

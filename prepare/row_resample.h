@@ -27,9 +27,17 @@ public:
     // The source rows it reads; none when lastRow() < firstRow().
     int firstRow() const { return m_firstRow; }
     int lastRow() const { return m_lastRow; }
+    // Whether the window is the target's size on whole pixels, and the rows
+    // are copied as they are, never narrowed.
+    bool copies() const { return m_copy; }
     // Row y of the source, 32-bit ARGB (non-premultiplied) pixels; every row
     // from firstRow to lastRow, in order.
     void addRow(int y, const QRgb *line);
+    // The same in two steps: the row narrowed to the target's width (3 floats
+    // a pixel, valid until the next call), then added down. A row narrowed by
+    // another resampler of the same columns may be added.
+    const float *narrowRow(const QRgb *line);
+    void addNarrowed(int y, const float *narrowed);
     // The frame, once the last row is in.
     RgbImage result() const;
 
@@ -39,6 +47,14 @@ public:
         std::vector<float> weights;
         int last() const { return first + int(weights.size()) - 1; }
     };
+    // [start, start + length) of a source axis of sourceSize pixels over count
+    // frame pixels.
+    static std::vector<Span> spans(Resample resample, double start, double length, int count,
+                                   int sourceSize);
+    // Pixels from..to of a row composed over the background, as linear light
+    // or as stored values (0 to 255), 3 floats a pixel.
+    static void composeRow(const QRgb *line, int from, int to, QColor background, bool linear,
+                           float *out);
 
 private:
     void addCopied(int y, const QRgb *line);

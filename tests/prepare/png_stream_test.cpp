@@ -231,7 +231,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Sized{"Tiny", {7, 5}, kKinds[1]}, Sized{"TheFrame", {342, 134}, kKinds[1]},
                     Sized{"OneRow", {2001, 1}, kKinds[0]}, Sized{"OneColumn", {1, 999}, kKinds[6]},
                     Sized{"Tall", {313, 997}, kKinds[3]}, Sized{"Wide", {1999, 211}, kKinds[13]},
-                    Sized{"SparselySampled", {2003, 1501}, kKinds[1]}),
+                    Sized{"SparselySampled", {2003, 1501}, kKinds[1]},
+                    Sized{"CoveredAcross", {3001, 977}, kKinds[14]}),
     [](const testing::TestParamInfo<Sized> &info) { return info.param.name; });
 
 // An interlaced PNG is decoded whole, and gives what the same picture not
