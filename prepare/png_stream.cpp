@@ -33,8 +33,17 @@ public:
         }
         png_set_read_fn(m_png, this, onRead);
         png_set_user_limits(m_png, kMaxSourceSide, kMaxSourceSide);
+#ifdef PNG_IGNORE_ADLER32
+        // The image data are checked by each IDAT chunk's CRC; the zlib
+        // stream's own Adler-32 over the inflated bytes (a tenth of the time
+        // for a large picture) would only say it again.
+        png_set_option(m_png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
     }
-    ~PngRows() { png_destroy_read_struct(&m_png, &m_info, nullptr); }
+    ~PngRows()
+    {
+        png_destroy_read_struct(&m_png, &m_info, nullptr);
+    }
     PngRows(const PngRows &) = delete;
     PngRows &operator=(const PngRows &) = delete;
 
@@ -45,13 +54,25 @@ public:
             return false;
         return m_rowBytes == std::size_t(m_width) * sizeof(QRgb);
     }
-    QSize size() const { return QSize(int(m_width), int(m_height)); }
+    QSize size() const
+    {
+        return QSize(int(m_width), int(m_height));
+    }
     // The next row, width pixels.
-    bool next(QRgb *out) { return readRow(reinterpret_cast<png_bytep>(out)); }
+    bool next(QRgb *out)
+    {
+        return readRow(reinterpret_cast<png_bytep>(out));
+    }
     // The chunks after the last row, to the end of the file.
-    bool finish() { return readEnd(); }
+    bool finish()
+    {
+        return readEnd();
+    }
     // What libpng said went wrong.
-    const std::string &complaint() const { return m_complaint; }
+    const std::string &complaint() const
+    {
+        return m_complaint;
+    }
 
 private:
     [[noreturn]] static void onError(png_structp png, png_const_charp message)
@@ -180,7 +201,8 @@ public:
                 m_secondPass = true;
                 return;
             }
-            m_kept.resize(std::size_t(size.height()) * narrowFloats);
+            // Every row is written before it is read: left as it comes.
+            m_kept.reset(new float[std::size_t(size.height()) * narrowFloats]);
         } else if (moves == Moves::Across) {
             const std::size_t wideFloats = std::size_t(size.width()) * 3;
             const std::size_t bytes =
@@ -228,8 +250,7 @@ public:
         case Moves::Down:
             if (const float *narrowed = m_fit->narrowRow(line)) {
                 const std::size_t n = std::size_t(m_plan.target.width()) * 3;
-                std::copy(narrowed, narrowed + n,
-                          m_kept.begin() + std::ptrdiff_t(y) * std::ptrdiff_t(n));
+                std::copy(narrowed, narrowed + n, m_kept.get() + std::size_t(y) * n);
             }
             return;
         case Moves::Across:
@@ -250,7 +271,7 @@ public:
                 return {};
             const std::size_t n = std::size_t(plan.target.width()) * 3;
             for (int y = down.firstRow(); y <= down.lastRow(); ++y)
-                down.addNarrowed(y, m_kept.data() + std::size_t(y) * n);
+                down.addNarrowed(y, m_kept.get() + std::size_t(y) * n);
             return down.result();
         }
         case Moves::Across:
@@ -321,7 +342,7 @@ private:
     Resample m_resample;
     std::optional<RowResampler> m_fit; // No; the columns of Down
     bool m_secondPass = false;
-    std::vector<float> m_kept;              // Down: every row narrowed
+    std::unique_ptr<float[]> m_kept;        // Down: every row narrowed
     std::vector<RowResampler::Span> m_rows; // Across
     std::vector<float> m_sums, m_line;      // Across: the frame's rows, full width
 };

@@ -3,6 +3,7 @@
 #include "colour.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -99,18 +100,26 @@ void RowResampler::composeRow(const QRgb *line, int from, int to, QColor backgro
 {
     const float bg[3] = {float(background.red()), float(background.green()),
                          float(background.blue())};
+    // colour::toLinear of each stored value, looked up without a call.
+    static const std::array<float, 256> toLinear = [] {
+        std::array<float, 256> table{};
+        for (int v = 0; v < 256; ++v)
+            table[std::size_t(v)] = colour::toLinear(std::uint8_t(v));
+        return table;
+    }();
     for (int x = from; x <= to; ++x, out += 3) {
         const QRgb p = line[x];
         const int alpha = qAlpha(p);
         const int c[3] = {qRed(p), qGreen(p), qBlue(p)};
+        if (alpha == 255) {
+            for (int k = 0; k < 3; ++k)
+                out[k] = linear ? toLinear[std::size_t(c[k])] : float(c[k]);
+            continue;
+        }
         for (int k = 0; k < 3; ++k) {
-            if (alpha == 255) {
-                out[k] = linear ? colour::toLinear(std::uint8_t(c[k])) : float(c[k]);
-            } else {
-                // Composed in sRGB values, as an image editor or a browser does.
-                const float s = (float(c[k]) * alpha + bg[k] * float(255 - alpha)) / 255.0f;
-                out[k] = linear ? colour::toLinear(s) : s;
-            }
+            // Composed in sRGB values, as an image editor or a browser does.
+            const float s = (float(c[k]) * alpha + bg[k] * float(255 - alpha)) / 255.0f;
+            out[k] = linear ? colour::toLinear(s) : s;
         }
     }
 }

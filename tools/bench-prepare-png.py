@@ -25,13 +25,20 @@ corpus = importlib.util.module_from_spec(spec)
 spec.loader.exec_module(corpus)
 
 CASES = [
-    ("8-bit RGB, 100 MP (10000 x 10000)", 10000, 10000, 8, 0),
-    ("8-bit RGB, 100 MP, 1526 x 65535", 1526, 65535, 8, 0),
-    ("16-bit RGB, 30 MP (6000 x 5000)", 6000, 5000, 16, 0),
-    ("16-bit RGB, 100 MP (10000 x 10000)", 10000, 10000, 16, 0),
-    ("8-bit RGB, 40 MP (8000 x 5000), interlaced", 8000, 5000, 8, 1),
-    ("8-bit RGB, 100 MP (10000 x 10000), interlaced", 10000, 10000, 8, 1),
-    ("16-bit RGB, 24 MP (6000 x 4000), interlaced", 6000, 4000, 16, 1),
+    # name, width, height, bit depth, interlaced, options of prepare
+    ("8-bit RGB, 100 MP (10000 x 10000)", 10000, 10000, 8, 0, []),
+    ("the same, --fit cover (window placed along the height)", 10000, 10000, 8, 0,
+     ["--fit", "cover"]),
+    ("the same, --fit cover --resample linear", 10000, 10000, 8, 0,
+     ["--fit", "cover", "--resample", "linear"]),
+    ("8-bit RGB, 100 MP, 16000 x 6250 (window placed along the width)", 16000, 6250, 8, 0, []),
+    ("8-bit RGB, 100 MP, 1600 x 62500, --fit cover (rows read twice)", 1600, 62500, 8, 0,
+     ["--fit", "cover"]),
+    ("16-bit RGB, 30 MP (6000 x 5000)", 6000, 5000, 16, 0, []),
+    ("16-bit RGB, 100 MP (10000 x 10000)", 10000, 10000, 16, 0, []),
+    ("8-bit RGB, 40 MP (8000 x 5000), interlaced", 8000, 5000, 8, 1, []),
+    ("8-bit RGB, 100 MP (10000 x 10000), interlaced", 10000, 10000, 8, 1, []),
+    ("16-bit RGB, 24 MP (6000 x 4000), interlaced", 6000, 4000, 16, 1, []),
 ]
 
 
@@ -85,14 +92,14 @@ def main():
     print("| case | bytes | exit | CPU s | peak MiB, largest process | peak MiB, all together |")
     print("|---|---|---|---|---|---|")
     with tempfile.TemporaryDirectory() as work:
-        for name, width, height, depth, interlace in CASES:
+        for name, width, height, depth, interlace, options in CASES:
             path = os.path.join(work, "case.png")
             with open(path, "wb") as out:
                 out.write(corpus.zeros_png(width, height, depth, interlace))
             size = os.path.getsize(path)
             for _ in range(runs):
                 status, said, cpu, largest, peak_sum = run(
-                    [program, "prepare", path, os.path.join(work, "out.png")], work)
+                    [program, "prepare"] + options + [path, os.path.join(work, "out.png")], work)
                 words = (" " + said.replace(path, "FILE")[:90]) if status else ""
                 print("| %s | %d | %d%s | %.2f | %d | %d |" % (
                     name, size, status, words, cpu, largest // 1024, peak_sum // 1024))
