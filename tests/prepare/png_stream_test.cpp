@@ -169,7 +169,16 @@ int largestDifference(const RgbImage &a, const RgbImage &b)
     return most;
 }
 
-void expectSameFit(const FittedSource &byRows, const FittedSource &whole, const std::string &what)
+// A cover window that the content places along the width is followed by
+// adding the rows down first and narrowing them last, the reverse of the
+// whole picture's order: the same sums, rounded in another order.
+bool placedAlongTheWidth(const FitPlan &plan, const FitRequest &request)
+{
+    return plan.mode == FitMode::Cover && request.gravity == Gravity::Content && plan.cutWidth > 0;
+}
+
+void expectSameFit(const FittedSource &byRows, const FittedSource &whole, const std::string &what,
+                   int tolerance = 0)
 {
     ASSERT_TRUE(whole.error.isEmpty()) << what << ": " << refusalWords(whole.error).toStdString();
     ASSERT_TRUE(byRows.error.isEmpty()) << what << ": " << refusalWords(byRows.error).toStdString();
@@ -181,8 +190,22 @@ void expectSameFit(const FittedSource &byRows, const FittedSource &whole, const 
     EXPECT_EQ(byRows.plan.cutWidth, whole.plan.cutWidth) << what;
     EXPECT_EQ(byRows.plan.cutHeight, whole.plan.cutHeight) << what;
     EXPECT_EQ(byRows.sourceSize, whole.sourceSize) << what;
-    EXPECT_EQ(largestDifference(byRows.fitted, whole.fitted), 0) << what;
-    EXPECT_EQ(largestDifference(byRows.independent, whole.independent), 0) << what;
+    const int fitted = largestDifference(byRows.fitted, whole.fitted);
+    const int independent = largestDifference(byRows.independent, whole.independent);
+    EXPECT_TRUE(fitted >= 0 && fitted <= tolerance) << what << ": " << fitted;
+    EXPECT_TRUE(independent >= 0 && independent <= tolerance) << what << ": " << independent;
+}
+
+// png read by rows against wholePng (the same picture) decoded whole.
+void expectFitsAsWhole(const QByteArray &png, const QByteArray &wholePng, const FitRequest &request,
+                       const std::string &what)
+{
+    // An interlaced PNG is decoded whole by the way every file takes.
+    const FittedSource whole = isSequentialPng(wholePng)
+                                   ? fitWholePicture(wholePng, "png", kFrame, request)
+                                   : fitSourceBytes(wholePng, "png", kFrame, request);
+    expectSameFit(fitPngByRows(png, kFrame, request), whole, what,
+                  placedAlongTheWidth(whole.plan, request) ? 1 : 0);
 }
 
 class EachKind : public testing::TestWithParam<Kind> {};
@@ -194,8 +217,7 @@ TEST_P(EachKind, ReadByRowsFitsAsTheWholePictureInEveryFit)
     ASSERT_TRUE(isSequentialPng(png));
     const QByteArray same = GetParam().qtMisreads ? withAlphaOfItsTrns(GetParam(), size) : png;
     for (const auto &[name, request] : requests())
-        expectSameFit(fitPngByRows(png, kFrame, request),
-                      fitWholePicture(same, "png", kFrame, request), name);
+        expectFitsAsWhole(png, same, request, name);
 }
 
 INSTANTIATE_TEST_SUITE_P(PngKinds, EachKind, testing::ValuesIn(kKinds),
@@ -215,14 +237,11 @@ TEST_P(EachSize, ReadByRowsFitsAsTheWholePictureInEveryFit)
 {
     const QByteArray png = pngOf(GetParam().kind, GetParam().size);
     for (auto [name, request] : requests()) {
-        expectSameFit(fitPngByRows(png, kFrame, request),
-                      fitWholePicture(png, "png", kFrame, request), name);
+        expectFitsAsWhole(png, png, request, name);
         // A crop, fitted as if it were the picture.
         const QSize s = GetParam().size;
         request.crop = QRectF(s.width() / 5.0, s.height() / 3.0, s.width() / 2.0, s.height() / 2.5);
-        expectSameFit(fitPngByRows(png, kFrame, request),
-                      fitWholePicture(png, "png", kFrame, request),
-                      std::string(name) + ", cropped");
+        expectFitsAsWhole(png, png, request, std::string(name) + ", cropped");
     }
 }
 
@@ -246,9 +265,7 @@ TEST(InterlacedPng, IsDecodedWholeAndGivesWhatItsRowsGive)
         const QByteArray plain = pngOf(kind, QSize(517, 203));
         EXPECT_FALSE(isSequentialPng(adam7)) << kind.name;
         for (const auto &[name, request] : requests())
-            expectSameFit(fitPngByRows(plain, kFrame, request),
-                          fitSourceBytes(adam7, "png", kFrame, request),
-                          std::string(kind.name) + ", " + name);
+            expectFitsAsWhole(plain, adam7, request, std::string(kind.name) + ", " + name);
     }
 }
 
@@ -373,5 +390,90 @@ INSTANTIATE_TEST_SUITE_P(Files, BrokenPng, testing::ValuesIn(kBroken),
                          [](const testing::TestParamInfo<Broken> &info) {
                              return info.param.name;
                          });
+
+// A PNG of zeros (every row filtered with None) at Deflate's best: the most
+// pixels a small file can carry.
+QByteArray zerosPng(int width, int height, int depth, bool interlaced)
+{
+    const auto rawBytes = [depth](std::uint64_t w, std::uint64_t h) {
+        return w == 0 || h == 0 ? 0 : (w * 3 * std::uint64_t(depth) / 8 + 1) * h;
+    };
+    std::uint64_t raw = rawBytes(std::uint64_t(width), std::uint64_t(height));
+    if (interlaced) {
+        // The seven passes of Adam7 (ISO/IEC 15948, 8.2), each with its rows.
+        static const int passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                         {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+        raw = 0;
+        for (const auto &p : passes)
+            raw += rawBytes(std::uint64_t((width - p[0] + p[2] - 1) / p[2]),
+                            std::uint64_t((height - p[1] + p[3] - 1) / p[3]));
+    }
+    const auto be32 = [](std::uint32_t v) {
+        return std::vector<std::uint8_t>{std::uint8_t(v >> 24), std::uint8_t(v >> 16),
+                                         std::uint8_t(v >> 8), std::uint8_t(v)};
+    };
+    std::vector<std::uint8_t> ihdr = be32(std::uint32_t(width));
+    for (const std::uint8_t b : be32(std::uint32_t(height)))
+        ihdr.push_back(b);
+    for (const std::uint8_t b : {std::uint8_t(depth), std::uint8_t(2), std::uint8_t(0),
+                                 std::uint8_t(0), std::uint8_t(interlaced ? 1 : 0)})
+        ihdr.push_back(b);
+    std::vector<std::uint8_t> bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    for (const png_fixture::Chunk &c :
+         {png_fixture::Chunk{"IHDR", ihdr},
+          png_fixture::Chunk{"IDAT", png_fixture::compressedZeros(raw)},
+          png_fixture::Chunk{"IEND", {}}}) {
+        const std::vector<std::uint8_t> chunk = png_fixture::chunk(c);
+        bytes.insert(bytes.end(), chunk.begin(), chunk.end());
+    }
+    return QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
+}
+
+struct LargePng {
+    const char *name;
+    int width, height, depth;
+    bool interlaced;
+    const char *refusal; // nullptr: prepared
+};
+
+class LargePngInTheChild : public testing::TestWithParam<LargePng> {};
+
+// Past what a whole decode may take (40 megapixels, 16-bit ones 24), a PNG
+// read by rows is prepared in the confined child; an interlaced one, decoded
+// whole, is still refused there.
+TEST_P(LargePngInTheChild, IsPreparedByRowsOrRefusedWhenItWouldBeWhole)
+{
+    const LargePng &c = GetParam();
+    const TempDir dir;
+    const std::string path = dir.file("large.png");
+    writeFile(path, zerosPng(c.width, c.height, c.depth, c.interlaced));
+    FitRequest request;
+    request.background = QColor(0, 0, 255);
+    const FittedSource result = readAndFitIsolated(QString::fromStdString(path), kFrame, request);
+    const std::string said = refusalWords(result.error).toStdString();
+    if (c.refusal) {
+        EXPECT_NE(said.find(c.refusal), std::string::npos) << said;
+        return;
+    }
+    ASSERT_TRUE(result.error.isEmpty()) << said;
+    EXPECT_EQ(result.sourceSize, QSizeF(c.width, c.height));
+    // Black where the picture is, the background beside it.
+    const QRect target = result.plan.target;
+    EXPECT_EQ(result.plan.mode, FitMode::Contain);
+    for (int y = 0; y < kFrame.height(); ++y)
+        for (int x = 0; x < kFrame.width(); ++x)
+            ASSERT_EQ(at(result.fitted, x, y), target.contains(x, y)
+                                                   ? (std::array<int, 3>{0, 0, 0})
+                                                   : (std::array<int, 3>{0, 0, 255}))
+                << x << ", " << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, LargePngInTheChild,
+    testing::Values(LargePng{"Rgb8Of45Megapixels", 9000, 5000, 8, false, nullptr},
+                    LargePng{"Rgb16Of30Megapixels", 6000, 5000, 16, false, nullptr},
+                    LargePng{"Rgb8Of45MegapixelsInterlaced", 9000, 5000, 8, true, kOverBudget},
+                    LargePng{"Rgb16Of30MegapixelsInterlaced", 6000, 5000, 16, true, kOverBudget}),
+    [](const testing::TestParamInfo<LargePng> &info) { return info.param.name; });
 
 } // namespace
