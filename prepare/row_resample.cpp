@@ -86,6 +86,13 @@ std::vector<Span> mitchellSpans(double start, double length, int count, int sour
     return result;
 }
 
+// A stored value over the background, composed in sRGB values, as an image
+// editor or a browser does.
+inline float composed(int value, int alpha, float background)
+{
+    return (float(value) * alpha + background * float(255 - alpha)) / 255.0f;
+}
+
 } // namespace
 
 std::vector<Span> RowResampler::spans(Resample resample, double start, double length, int count,
@@ -117,8 +124,7 @@ void RowResampler::composeRow(const QRgb *line, int from, int to, QColor backgro
             continue;
         }
         for (int k = 0; k < 3; ++k) {
-            // Composed in sRGB values, as an image editor or a browser does.
-            const float s = (float(c[k]) * alpha + bg[k] * float(255 - alpha)) / 255.0f;
+            const float s = composed(c[k], alpha, bg[k]);
             out[k] = linear ? colour::toLinear(s) : s;
         }
     }
@@ -198,8 +204,36 @@ const float *RowResampler::narrowRow(const QRgb *line)
     if (m_copy || m_columns.empty())
         return nullptr;
     // Across first: the row narrowed to the target's width.
-    composeRow(line, m_firstColumn, m_lastColumn, m_background, m_linear, m_line.data());
     float *dst = m_narrow.data();
+    if (!m_linear) {
+        // Stored values taken straight from the pixels, as composeRow gives
+        // them, without a row of floats between: the most common case, over
+        // every pixel of a large picture.
+        const float bg[3] = {float(m_background.red()), float(m_background.green()),
+                             float(m_background.blue())};
+        for (const Span &span : m_columns) {
+            const QRgb *src = line + span.first;
+            float r = 0, gr = 0, b = 0;
+            for (float w : span.weights) {
+                const QRgb p = *src++;
+                const int alpha = qAlpha(p);
+                if (alpha == 255) {
+                    r += w * float(qRed(p));
+                    gr += w * float(qGreen(p));
+                    b += w * float(qBlue(p));
+                } else {
+                    r += w * composed(qRed(p), alpha, bg[0]);
+                    gr += w * composed(qGreen(p), alpha, bg[1]);
+                    b += w * composed(qBlue(p), alpha, bg[2]);
+                }
+            }
+            *dst++ = r;
+            *dst++ = gr;
+            *dst++ = b;
+        }
+        return m_narrow.data();
+    }
+    composeRow(line, m_firstColumn, m_lastColumn, m_background, m_linear, m_line.data());
     for (const Span &span : m_columns) {
         const float *src = m_line.data() + std::size_t(span.first - m_firstColumn) * 3;
         float r = 0, gr = 0, b = 0;
