@@ -52,7 +52,11 @@ public:
     {
         if (!readHeader())
             return false;
-        return m_rowBytes == std::size_t(m_width) * sizeof(QRgb);
+        if (m_rowBytes != std::size_t(m_width) * sizeof(QRgb)) {
+            note("rows of an unexpected size");
+            return false;
+        }
+        return true;
     }
     QSize size() const
     {
@@ -108,8 +112,10 @@ private:
         m_height = png_get_image_height(m_png, m_info);
         const int type = png_get_color_type(m_png, m_info);
         const int depth = png_get_bit_depth(m_png, m_info);
-        if (png_get_interlace_type(m_png, m_info) != PNG_INTERLACE_NONE)
+        if (png_get_interlace_type(m_png, m_info) != PNG_INTERLACE_NONE) {
+            note("interlaced");
             return false;
+        }
         // Everything to 8-bit red, green, blue and alpha; the stored values
         // as they are: no gamma, colour profile or sBIT is applied.
         if (type == PNG_COLOR_TYPE_PALETTE)
@@ -383,9 +389,14 @@ std::vector<std::unique_ptr<WindowFit>> possibleFits(QSize size, QSize frame,
 bool isSequentialPng(QByteArrayView file)
 {
     // The signature, then IHDR's length, type and fields (ISO/IEC 15948, 11.2.2):
-    // the interlace method is its 13th byte.
+    // width, height, and the interlace method in its 13th byte. A picture
+    // without pixels is the whole decode's to refuse, in its words.
+    const auto nonZero = [&file](int at) {
+        return file[at] != 0 || file[at + 1] != 0 || file[at + 2] != 0 || file[at + 3] != 0;
+    };
     return file.size() >= 33 && std::memcmp(file.data(), kSignature, 8) == 0 &&
-           std::memcmp(file.data() + 12, "IHDR", 4) == 0 && file[28] == 0;
+           std::memcmp(file.data() + 12, "IHDR", 4) == 0 && nonZero(16) && nonZero(20) &&
+           file[28] == 0;
 }
 
 FittedSource fitPngByRows(const QByteArray &bytes, QSize frame, const FitRequest &request,
