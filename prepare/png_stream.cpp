@@ -177,8 +177,9 @@ Refusal notDecoded(const PngRows &rows)
     return refusal(RefusalReason::NotDecoded, QString::fromStdString(rows.complaint()));
 }
 
-// What is kept of the rows for a window not yet placed, at most: beyond it
-// the rows are read a second time instead.
+// What is kept of the rows for the windows not yet placed, all together at
+// most: beyond it the rows are read a second time instead. With the input's
+// 256 MiB it leaves room in the budget's 600 MiB.
 constexpr std::size_t kMaxKeptBytes = std::size_t(160) << 20;
 
 // One way the plan may fit the picture, with one resampling, fed as the rows
@@ -194,8 +195,9 @@ class WindowFit {
 public:
     enum class Moves { No, Down, Across };
 
+    // What it keeps comes out of keepable, bytes left to keep.
     WindowFit(QSize size, const FitPlan &plan, Moves moves, QSize frame, QColor background,
-              Resample resample)
+              Resample resample, std::size_t *keepable)
         : m_size(size), m_plan(plan), m_moves(moves), m_frame(frame), m_background(background),
           m_resample(resample),
           m_fit(std::in_place, size, plan.window, plan.target, frame, background, resample)
@@ -203,20 +205,22 @@ public:
         const std::size_t narrowFloats = std::size_t(plan.target.width()) * 3;
         if (moves == Moves::Down) {
             const std::size_t bytes = std::size_t(size.height()) * narrowFloats * sizeof(float);
-            if (m_fit->copies() || bytes > kMaxKeptBytes) {
+            if (m_fit->copies() || bytes > *keepable) {
                 m_secondPass = true;
                 return;
             }
+            *keepable -= bytes;
             // Every row is written before it is read: left as it comes.
             m_kept.reset(new float[std::size_t(size.height()) * narrowFloats]);
         } else if (moves == Moves::Across) {
             const std::size_t wideFloats = std::size_t(size.width()) * 3;
             const std::size_t bytes =
                 std::size_t(plan.target.height()) * wideFloats * sizeof(float);
-            if (m_fit->copies() || bytes > kMaxKeptBytes) {
+            if (m_fit->copies() || bytes > *keepable) {
                 m_secondPass = true;
                 return;
             }
+            *keepable -= bytes;
             m_rows = RowResampler::spans(resample, plan.window.y(), plan.window.height(),
                                          plan.target.height(), size.height());
             m_sums.assign(std::size_t(plan.target.height()) * wideFloats, 0.0f);
@@ -359,6 +363,7 @@ std::vector<std::unique_ptr<WindowFit>> possibleFits(QSize size, QSize frame,
                                                      const FitRequest &request)
 {
     std::vector<std::unique_ptr<WindowFit>> fits;
+    std::size_t keepable = kMaxKeptBytes;
     std::vector<Resample> resamples{request.resample};
     if (request.resample != Resample::Stored)
         resamples.push_back(Resample::Stored);
@@ -377,8 +382,8 @@ std::vector<std::unique_ptr<WindowFit>> possibleFits(QSize size, QSize frame,
                 return fit->fits(plan, resample);
             });
             if (!known)
-                fits.push_back(std::make_unique<WindowFit>(size, plan, moves, frame,
-                                                           request.background, resample));
+                fits.push_back(std::make_unique<WindowFit>(
+                    size, plan, moves, frame, request.background, resample, &keepable));
         }
     }
     return fits;
