@@ -11,18 +11,16 @@ together (user + system, from wait4), the peak resident memory of the
 largest process, and the peak of the program and its child together
 (their resident sets summed, sampled every 5 ms from /proc)."""
 
-import importlib.util
 import os
+import runpy
 import subprocess
 import sys
 import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-spec = importlib.util.spec_from_file_location(
-    "corpus", os.path.join(ROOT, "tools", "make-fuzz-corpus.py"))
-corpus = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(corpus)
+# The maker of the fuzz seeds, for its PNG of zeros.
+zeros_png = runpy.run_path(os.path.join(ROOT, "tools", "make-fuzz-corpus.py"))["zeros_png"]
 
 CASES = [
     # name, width, height, bit depth, interlaced, options of prepare
@@ -95,7 +93,7 @@ def main():
         for name, width, height, depth, interlace, options in CASES:
             path = os.path.join(work, "case.png")
             with open(path, "wb") as out:
-                out.write(corpus.zeros_png(width, height, depth, interlace))
+                out.write(zeros_png(width, height, depth, interlace))
             size = os.path.getsize(path)
             for _ in range(runs):
                 status, said, cpu, largest, peak_sum = run(
