@@ -9,7 +9,8 @@
 // -timeout=30 and -rss_limit_mb=2048, so an input that would run the child
 // out of its budget is a finding (a timeout or an out-of-memory), where the
 // program would only refuse it. The largest picture decoded whole, 40
-// megapixels, takes about 1.3 s unsanitized.
+// megapixels, takes about 1.3 s unsanitized; the largest PNG read by rows,
+// 100 megapixels, about 1.2 s (2 s at 16 bits a sample).
 #include "fuzz_check.h"
 #include "sandbox.h"
 

@@ -19,14 +19,14 @@ int sampleStep(QSize size)
 
 // How much a sample matters to the cover window: detail (the luma steps to
 // the next samples), saturation and skin, each 0 to about 1.
-float importanceAt(const QImage &image, int x, int y, int step)
+template <class Pixels> float importanceAt(const Pixels &image, int x, int y, int step)
 {
     const auto luma = [](QRgb p) {
         return (2 * qRed(p) + 5 * qGreen(p) + qBlue(p)) / (8.0f * 255.0f);
     };
-    const QRgb p = image.pixel(x, y);
-    const QRgb right = image.pixel(std::min(x + step, image.width() - 1), y);
-    const QRgb down = image.pixel(x, std::min(y + step, image.height() - 1));
+    const QRgb p = image(x, y);
+    const QRgb right = image(std::min(x + step, image.width() - 1), y);
+    const QRgb down = image(x, std::min(y + step, image.height() - 1));
     const float alpha = qAlpha(p) / 255.0f;
     const float detail =
         std::min(1.0f, 4.0f * (std::abs(luma(p) - luma(right)) + std::abs(luma(p) - luma(down))));
@@ -123,7 +123,7 @@ struct ImportanceMap {
     std::vector<float> values;
 };
 
-ImportanceMap importanceMap(const QImage &image, const QRect &area)
+template <class Pixels> ImportanceMap importanceMap(const Pixels &image, const QRect &area)
 {
     const int step = sampleStep(area.size());
     ImportanceMap map;
@@ -170,20 +170,21 @@ bool PictureTraits::graphic() const
            (flatShare >= 0.5 && dominantShare >= 0.35);
 }
 
-PictureTraits pictureTraits(const QImage &source)
+namespace {
+
+// The traits from the pixels at a sparse grid of points (and their right and
+// lower neighbours) and along the border.
+template <class Pixels> PictureTraits traitsOf(const Pixels &image, bool alpha)
 {
     PictureTraits traits;
-    if (source.isNull())
-        return traits;
-    const QImage image = asArgb32(source);
     const int w = image.width(), h = image.height();
-    const int step = sampleStep(image.size());
+    const int step = sampleStep(QSize(w, h));
 
-    if (image.hasAlphaChannel()) {
+    if (alpha) {
         int border = 0, clear = 0;
         const auto look = [&](int x, int y) {
             ++border;
-            clear += qAlpha(image.pixel(x, y)) < 250;
+            clear += qAlpha(image(x, y)) < 250;
         };
         for (int x = 0; x < w; x += std::max(1, w / 200)) {
             look(x, 0);
@@ -199,14 +200,16 @@ PictureTraits pictureTraits(const QImage &source)
     std::vector<std::uint32_t> histogram(32768, 0);
     std::size_t samples = 0, flat = 0, dark = 0, light = 0;
     for (int y = 0; y < h; y += step) {
-        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        const auto *below =
-            reinterpret_cast<const QRgb *>(image.constScanLine(std::min(y + 1, h - 1)));
+        const int below = std::min(y + 1, h - 1);
         for (int x = 0; x < w; x += step) {
-            const QRgb p = line[x];
+            const QRgb p = image(x, y);
             ++samples;
             ++histogram[std::size_t((qRed(p) >> 3) << 10 | (qGreen(p) >> 3) << 5 | qBlue(p) >> 3)];
-            if (line[std::min(x + 1, w - 1)] == p && below[x] == p)
+            // Both read whatever the first is: what is read may not depend
+            // on what is found (PlanSamples).
+            const QRgb right = image(std::min(x + 1, w - 1), y);
+            const QRgb down = image(x, below);
+            if (right == p && down == p)
                 ++flat;
             const int hi = std::max({qRed(p), qGreen(p), qBlue(p)});
             const int lo = std::min({qRed(p), qGreen(p), qBlue(p)});
@@ -225,6 +228,31 @@ PictureTraits pictureTraits(const QImage &source)
     traits.twoTone = (dark + light) * 100 >= samples * 95 && dark * 100 >= samples * 15 &&
                      light * 100 >= samples * 15;
     return traits;
+}
+
+// A 32-bit picture's pixels.
+class WholePixels {
+public:
+    explicit WholePixels(const QImage &image) : m_image(image) {}
+    int width() const { return m_image.width(); }
+    int height() const { return m_image.height(); }
+    QRgb operator()(int x, int y) const
+    {
+        return reinterpret_cast<const QRgb *>(m_image.constScanLine(y))[x];
+    }
+
+private:
+    const QImage &m_image;
+};
+
+} // namespace
+
+PictureTraits pictureTraits(const QImage &source)
+{
+    if (source.isNull())
+        return {};
+    const QImage image = asArgb32(source);
+    return traitsOf(WholePixels(image), image.hasAlphaChannel());
 }
 
 Refusal checkCrop(const QRectF &crop, QSizeF source)
@@ -307,19 +335,108 @@ FitPlan makePlan(QSizeF source, const PictureTraits &traits, QSize frame, const 
 
 } // namespace
 
+namespace {
+
+template <class Pixels>
+FitPlan planWith(const Pixels &pixels, bool alpha, QSize frame, const FitRequest &request)
+{
+    const PictureTraits traits = traitsOf(pixels, alpha);
+    ImportanceMap importance;
+    const QRect rect(0, 0, pixels.width(), pixels.height());
+    if (request.gravity == Gravity::Content) {
+        const QRect area = request.crop ? request.crop->toAlignedRect().intersected(rect) : rect;
+        if (!area.isEmpty())
+            importance = importanceMap(pixels, area);
+    }
+    return makePlan(QSizeF(rect.size()), traits, frame, request,
+                    importance.values.empty() ? nullptr : &importance);
+}
+
+// Notes where it is read, and gives nothing: what planWith reads does not
+// depend on what it finds.
+class ReadsOnly {
+public:
+    ReadsOnly(QSize size, std::vector<QPoint> *reads) : m_size(size), m_reads(reads) {}
+    int width() const { return m_size.width(); }
+    int height() const { return m_size.height(); }
+    QRgb operator()(int x, int y) const
+    {
+        m_reads->emplace_back(x, y);
+        return 0;
+    }
+
+private:
+    QSize m_size;
+    std::vector<QPoint> *m_reads;
+};
+
+// The gathered pixels, given back in the order they were noted.
+class Replay {
+public:
+    Replay(QSize size, const std::vector<QPoint> &reads, const std::vector<QRgb> &values)
+        : m_size(size), m_reads(reads), m_values(values)
+    {
+    }
+    int width() const { return m_size.width(); }
+    int height() const { return m_size.height(); }
+    QRgb operator()([[maybe_unused]] int x, [[maybe_unused]] int y) const
+    {
+        Q_ASSERT(m_next < m_reads.size() && m_reads[m_next] == QPoint(x, y));
+        return m_next < m_values.size() ? m_values[m_next++] : 0;
+    }
+
+private:
+    QSize m_size;
+    const std::vector<QPoint> &m_reads;
+    const std::vector<QRgb> &m_values;
+    mutable std::size_t m_next = 0;
+};
+
+} // namespace
+
 FitPlan planFit(const QImage &source, QSize frame, const FitRequest &request)
 {
     const QImage image = asArgb32(source);
-    const PictureTraits traits = pictureTraits(image);
-    ImportanceMap importance;
-    if (request.gravity == Gravity::Content && !image.isNull()) {
-        const QRect area =
-            request.crop ? request.crop->toAlignedRect().intersected(image.rect()) : image.rect();
-        if (!area.isEmpty())
-            importance = importanceMap(image, area);
+    if (image.isNull())
+        return makePlan(QSizeF(0, 0), PictureTraits(), frame, request, nullptr);
+    return planWith(WholePixels(image), image.hasAlphaChannel(), frame, request);
+}
+
+PlanSamples::PlanSamples(QSize size, const FitRequest &request) : m_size(size), m_request(request)
+{
+    if (size.isEmpty())
+        return;
+    // Read as if the picture had transparency: an opaque one has no clear
+    // border either way.
+    planWith(ReadsOnly(size, &m_reads), true, QSize(1, 1), request);
+    // The reads sorted by row, so that each row gives its pixels as it passes.
+    m_rowStart.assign(std::size_t(size.height()) + 1, 0);
+    for (const QPoint &p : m_reads)
+        ++m_rowStart[std::size_t(p.y()) + 1];
+    for (std::size_t y = 1; y < m_rowStart.size(); ++y)
+        m_rowStart[y] += m_rowStart[y - 1];
+    m_byRow.resize(m_reads.size());
+    std::vector<std::uint32_t> next(m_rowStart.begin(), m_rowStart.end() - 1);
+    for (std::size_t i = 0; i < m_reads.size(); ++i)
+        m_byRow[next[std::size_t(m_reads[i].y())]++] = std::uint32_t(i);
+    m_values.assign(m_reads.size(), 0);
+}
+
+void PlanSamples::takeRow(int y, const QRgb *line)
+{
+    if (y < 0 || y >= m_size.height() || m_rowStart.empty())
+        return;
+    for (std::uint32_t k = m_rowStart[std::size_t(y)]; k < m_rowStart[std::size_t(y) + 1]; ++k) {
+        const std::uint32_t i = m_byRow[k];
+        m_values[i] = line[m_reads[i].x()];
     }
-    return makePlan(QSizeF(image.size()), traits, frame, request,
-                    importance.values.empty() ? nullptr : &importance);
+}
+
+FitPlan PlanSamples::plan(QSize frame) const
+{
+    if (m_size.isEmpty())
+        return makePlan(QSizeF(0, 0), PictureTraits(), frame, m_request, nullptr);
+    return planWith(Replay(m_size, m_reads, m_values), true, frame, m_request);
 }
 
 FitGeometry fitGeometry(QSize source, QSize frame, FitMode mode)
@@ -331,4 +448,3 @@ FitGeometry fitGeometry(QSize source, QSize frame, FitMode mode)
     return {plan.window.x(), plan.window.y(), plan.window.width(), plan.window.height(),
             plan.target};
 }
-

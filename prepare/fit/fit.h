@@ -9,7 +9,9 @@
 #include <QRectF>
 #include <QSize>
 
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 enum class FitMode {
     Auto,    // contain for graphics and for what cover would cut by more than a third, else cover
@@ -80,6 +82,27 @@ FitPlan planFit(const QImage &source, QSize frame, const FitRequest &request);
 // The same for a source known only by its size and traits: Content gravity
 // then keeps the centre.
 FitPlan planFit(QSizeF source, const PictureTraits &traits, QSize frame, const FitRequest &request);
+
+// The plan for a picture that is never whole in memory (read row by row):
+// the pixels planFit reads of a picture of that size are gathered as its
+// rows pass, and the plan from them is the one planFit makes of the whole
+// picture. About a million pixels for the largest pictures.
+class PlanSamples {
+public:
+    PlanSamples(QSize size, const FitRequest &request);
+    // Row y, 32-bit ARGB (non-premultiplied) pixels; rows in any order.
+    void takeRow(int y, const QRgb *line);
+    // Once every row has passed.
+    FitPlan plan(QSize frame) const;
+
+private:
+    QSize m_size;
+    FitRequest m_request;
+    std::vector<QPoint> m_reads;           // in the order the planning reads them
+    std::vector<std::uint32_t> m_rowStart; // each row's first entry in m_byRow
+    std::vector<std::uint32_t> m_byRow;    // indices into m_reads, by row
+    std::vector<QRgb> m_values;            // for each entry of m_reads
+};
 
 // Empty when crop lies inside a picture of the given size with a positive
 // size, otherwise what is wrong.

@@ -39,7 +39,8 @@ Refusal readInput(QByteArray *bytes)
     case InputRead::TooLarge:
         return inputTooLarge();
     case InputRead::Failed:
-        return refusal(RefusalReason::InputUnreadable, QString::fromLocal8Bit(std::strerror(error)));
+        return refusal(RefusalReason::InputUnreadable,
+                       QString::fromLocal8Bit(std::strerror(error)));
     case InputRead::Whole:
         break;
     }
@@ -95,7 +96,7 @@ int decodeChild(const QByteArray &hint, QSize frame, const FitRequest &request,
 FittedSource decodeAndFit(const QByteArray &bytes, const QByteArray &formatHint, QSize frame,
                           const FitRequest &request)
 {
-    if (Refusal why = sourceCheckFailure(bytes); !why.isEmpty()) {
+    if (Refusal why = sourceCheckFailure(bytes, true); !why.isEmpty()) {
         FittedSource refused;
         refused.error = std::move(why);
         return refused;

@@ -1,5 +1,6 @@
 #include "fitted_source.h"
 
+#include "png_stream.h"
 #include "svg_reader.h"
 
 #include <QFile>
@@ -94,6 +95,14 @@ FittedSource fitSourceBytes(const QByteArray &bytes, const QByteArray &formatHin
         return failed(refusal(RefusalReason::EmptyFile));
     if (looksLikeSvg(bytes.left(256)))
         return fitSvg(bytes, frame, request);
+    if (isSequentialPng(bytes))
+        return fitPngByRows(bytes, frame, request, maxPixels);
+    return fitWholePicture(bytes, formatHint, frame, request, maxPixels);
+}
+
+FittedSource fitWholePicture(const QByteArray &bytes, const QByteArray &formatHint, QSize frame,
+                             const FitRequest &request, qint64 maxPixels)
+{
     SourcePicture source =
         readSourceBytes(bytes, formatHint, frame, request.mode, maxPixels, request.crop);
     if (source.image.isNull())

@@ -28,6 +28,11 @@ FittedSource readFitted(const QString &path, QSize frame, const FitRequest &requ
                         qint64 maxPixels = kMaxSourcePixels);
 
 // The same for a picture's bytes; formatHint is the file name's suffix. error
-// names no file.
+// names no file. A PNG that is not interlaced is read row by row
+// (png_stream.h), any other picture decoded whole.
 FittedSource fitSourceBytes(const QByteArray &bytes, const QByteArray &formatHint, QSize frame,
                             const FitRequest &request, qint64 maxPixels = kMaxSourcePixels);
+
+// The picture (not SVG) decoded whole by Qt's image plugins, then fitted.
+FittedSource fitWholePicture(const QByteArray &bytes, const QByteArray &formatHint, QSize frame,
+                             const FitRequest &request, qint64 maxPixels = kMaxSourcePixels);

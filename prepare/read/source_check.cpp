@@ -1,6 +1,7 @@
 #include "source_check.h"
 
 #include "picture_signature.h"
+#include "png_stream.h"
 #include "source_reader.h"
 
 #include <QByteArray>
@@ -309,7 +310,7 @@ DeclaredPicture declaredPicture(QByteArrayView b)
 
 // What a format's own bounds say of the bytes: a size they cannot carry, a
 // cut file, a JPEG of too many scans.
-static Refusal formatFailure(QByteArrayView b)
+static Refusal formatFailure(QByteArrayView b, bool pngByRows)
 {
     const DeclaredPicture declared = declaredPicture(b);
     if (!declared.format)
@@ -350,7 +351,8 @@ static Refusal formatFailure(QByteArrayView b)
             return doesNotFit(size, bytes);
         // Qt decodes 16 bits a sample into 8 bytes a pixel, then converts:
         // twice the time and memory of an 8-bit picture of the same size.
-        if (depth == 16 && pixels * 8 > kMax16BitPngBytes)
+        // One that is not interlaced is read row by row instead.
+        if (depth == 16 && !(pngByRows && isSequentialPng(b)) && pixels * 8 > kMax16BitPngBytes)
             return refusal(RefusalReason::OverBudgetPng16, size.width(), size.height());
         return {};
     }
@@ -411,14 +413,16 @@ static Refusal formatFailure(QByteArrayView b)
     return {};
 }
 
-Refusal sourceCheckFailure(QByteArrayView b)
+Refusal sourceCheckFailure(QByteArrayView b, bool pngByRows)
 {
     // A file that lies about its size is told so first; one that tells the
     // truth may still be too large for its format to be decoded whole.
-    if (Refusal why = formatFailure(b); !why.isEmpty())
+    if (Refusal why = formatFailure(b, pngByRows); !why.isEmpty())
         return why;
     const DeclaredPicture declared = declaredPicture(b);
     if (!declared.format || !declared.size.isValid())
         return {};
-    return sizeRefusal(declared.format, declared.size);
+    return sizeRefusal(
+        declared.format, declared.size, kMaxSourcePixels,
+        !(pngByRows && std::strcmp(declared.format, "png") == 0 && isSequentialPng(b)));
 }

@@ -18,8 +18,9 @@ constexpr int kMaxJpegScans = 64;
 // (10 to 12 scans) fit, a few hundred scans over a large picture do not.
 constexpr qint64 kMaxJpegScanMegapixels = 800;
 
-// A 16-bit PNG is decoded into 8 bytes a pixel; at most this many, 24
-// megapixels (one of 30 took 1.8 s of CPU).
+// An interlaced 16-bit PNG is decoded whole into 8 bytes a pixel; at most
+// this many, 24 megapixels (one of 30 took 1.8 s of CPU). One that is not
+// interlaced is read row by row and has no such limit.
 constexpr qint64 kMax16BitPngBytes = qint64(192) << 20;
 
 // A BMP's run-length coded pixels may leave parts of the picture unpainted
@@ -40,5 +41,6 @@ struct DeclaredPicture {
 DeclaredPicture declaredPicture(QByteArrayView file);
 
 // Why the bytes can't be the picture they claim to be; empty when nothing is
-// wrong that a cheap look can see.
-Refusal sourceCheckFailure(QByteArrayView file);
+// wrong that a cheap look can see. pngByRows: a PNG that is not interlaced
+// will be read row by row (png_stream.h), not decoded whole.
+Refusal sourceCheckFailure(QByteArrayView file, bool pngByRows = false);

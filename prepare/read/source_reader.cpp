@@ -69,7 +69,7 @@ private:
 
 } // namespace
 
-Refusal sizeRefusal(const QByteArray &format, QSize size, qint64 maxPixels)
+Refusal sizeRefusal(const QByteArray &format, QSize size, qint64 maxPixels, bool decodedWhole)
 {
     const qint64 pixels = qint64(size.width()) * size.height();
     if (pixels > maxPixels)
@@ -77,7 +77,7 @@ Refusal sizeRefusal(const QByteArray &format, QSize size, qint64 maxPixels)
     if (size.width() > kMaxSourceSide || size.height() > kMaxSourceSide)
         return refusal(RefusalReason::SideTooLong, size.width(), size.height(), kMaxSourceSide);
     const bool jpeg = format == "jpeg" || format == "jpg";
-    if (!jpeg && pixels > std::min(maxPixels, kMaxWholeDecodePixels))
+    if (decodedWhole && !jpeg && pixels > std::min(maxPixels, kMaxWholeDecodePixels))
         return refusal(RefusalReason::OverBudgetWhole, QString::fromLatin1(format.toUpper()),
                        size.width(), size.height(),
                        std::min(maxPixels, kMaxWholeDecodePixels) / 1'000'000);

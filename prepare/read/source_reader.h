@@ -16,10 +16,10 @@
 // header can understate it.
 constexpr qint64 kMaxSourcePixels = 100'000'000;
 // Every format but JPEG (which is decoded at a reduced scale inside its DCT)
-// is decoded whole, four bytes a pixel, before the fit: a PNG of 100
-// megapixels took 3 s of CPU and 420 MiB, one of 40 megapixels takes about
-// 1.3 s and 190 MiB (tools/bench-prepare-hostile.sh). Larger ones are refused
-// from their header.
+// and PNG that is not interlaced (read row by row) is decoded whole, four
+// bytes a pixel, before the fit: a PNG of 100 megapixels took 3 s of CPU and
+// 420 MiB, one of 40 megapixels takes about 1.3 s and 190 MiB
+// (tools/bench-prepare-hostile.sh). Larger ones are refused from their header.
 constexpr qint64 kMaxWholeDecodePixels = 40'000'000;
 // The longest side read, in any format (JPEG's own limit): a TIFF of 1 x
 // 100,000,000 costs its decoder a call a row.
@@ -29,8 +29,11 @@ constexpr qint64 kMaxSourceSide = 65'535;
 constexpr int kDecodeAllocationLimitMiB = 512;
 
 // Why a picture of format (as Qt names it) and size is not decoded: too many
-// pixels, or a side too long, for that format; empty when it may be.
-Refusal sizeRefusal(const QByteArray &format, QSize size, qint64 maxPixels = kMaxSourcePixels);
+// pixels, or a side too long, for that format; empty when it may be. One
+// that is not decoded whole (a PNG read row by row, png_stream.h) has only
+// the pixel and side limits.
+Refusal sizeRefusal(const QByteArray &format, QSize size, qint64 maxPixels = kMaxSourcePixels,
+                    bool decodedWhole = true);
 
 struct SourcePicture {
     QImage image;   // upright (EXIF orientation applied); null on failure

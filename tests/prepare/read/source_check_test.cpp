@@ -218,6 +218,42 @@ QByteArray runs(int lines, bool ended)
     return ended ? out + bytes({0, 1}) : out;
 }
 
+// A PNG read by rows (not interlaced) is never whole in memory: past what a
+// whole decode may take it is let through, up to the limits of every
+// picture; an interlaced one is still decoded whole and refused.
+TEST(SourceCheckByRows, LetsThroughWhatIsNeverWholeInMemory)
+{
+    const auto interlaced = [](QByteArray file) {
+        file[28] = 1;
+        return file;
+    };
+    const struct {
+        const char *name;
+        QByteArray file;
+        const char *refusal;
+    } cases[] = {
+        {"8000 x 8000", png(8000, 8000, 8, 2, 190000), nullptr},
+        {"16-bit 8192 x 4096", png(8192, 4096, 16, 2, 400000), nullptr},
+        {"16-bit 10000 x 10000", png(10000, 10000, 16, 2, 600000), nullptr},
+        {"8000 x 8000 interlaced", interlaced(png(8000, 8000, 8, 2, 190000)),
+         "lê-se até 40 megapixels"},
+        {"16-bit 8192 x 4096 interlaced", interlaced(png(8192, 4096, 16, 2, 400000)), kTooMuchWork},
+        {"beyond Deflate", png(8000, 8000, 8, 2, 150000), kDoesNotFit},
+        {"over 100 megapixels", png(10001, 10000, 8, 2, 400000), "lê-se no máximo 100 megapixels"},
+        {"a side over 65535", png(65536, 100, 8, 2, 30000), "pixels de lado"},
+    };
+    for (const auto &c : cases) {
+        const QString failure = refusalWords(sourceCheckFailure(c.file, true));
+        if (c.refusal)
+            EXPECT_TRUE(failure.contains(QString::fromUtf8(c.refusal)))
+                << c.name << ": " << failure.toStdString();
+        else
+            EXPECT_TRUE(failure.isEmpty()) << c.name << ": " << failure.toStdString();
+        // Decoded whole, as a picture inside an SVG is, none of them passes.
+        EXPECT_FALSE(sourceCheckFailure(c.file).isEmpty()) << c.name;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, SourceCheck,
     testing::Values(
