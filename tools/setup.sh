@@ -37,9 +37,11 @@ FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 WINDOWS_CORE_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev)
 
 # What the whole Windows build needs on top: zlib, libmodbus's autotools,
-# pkg-config for the cross-built libraries, the installer and the zip.
+# pkg-config for the cross-built libraries, the installer and the zip; the
+# window road under wine clicks with xdotool and lays out in wine's fonts.
 WINDOWS_PACKAGES=("${WINDOWS_CORE_PACKAGES[@]}" libz-mingw-w64-dev mingw-w64-tools
-    autoconf automake libtool nsis zip)
+    autoconf automake libtool nsis zip
+    xdotool fonts-wine)
 
 # progress_start LABEL COMMAND...: until progress_stop, shows "LABEL: " and
 # what COMMAND prints, with the seconds gone by: rewritten in place each

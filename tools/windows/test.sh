@@ -12,11 +12,14 @@
 #   than its CPU time;
 # - a second holder of COM5 is refused as busy;
 # - the installer installs silently, the installed interface_with_modbus.exe
-#   opens its window, and the uninstaller removes the folder again.
+#   opens its 910 x 380 window, and clicks and keys connect it to COM5 and
+#   send two lines typed into it, which the emulator shows as the Linux
+#   build's displayctl makes it; the uninstaller removes the folder again.
 # Without the cross-built Qt in the cache it says so and does nothing.
 # KEEP_WORK=1 keeps the work folder (the emulators' logs and screens).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/build.sh"
+. "$ROOT/tools/virtual-display.sh"
 
 if [ ! -f "$WINDOWS_QT/.qtbase-complete" ]; then
     echo "skipped: run tools/windows/build.sh first"
@@ -43,6 +46,7 @@ finish() {
         wait "$pid" 2>/dev/null || true
     done
     wine reg delete 'HKLM\Software\Wine\Ports' /v COM5 /f >/dev/null 2>&1 || true
+    stop_virtual_display
     wineserver -k 2>/dev/null || true
     [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"
 }
@@ -87,8 +91,18 @@ emulator reference
 cp "$work/reference.png" "$work/expected.png"
 
 # COM5 is the emulator's pty; the wine server reads the ports when it starts.
+# The machine's own /dev/ttyS* would be COM1 and up: wine's driver on one
+# without a line behind it never finishes a QSerialPort open, so they are
+# left out. Arial is Liberation Sans, of the same widths, as on a Linux
+# desktop; with wine's fonts (fonts-wine) for the rest, the window is laid
+# out as on Windows.
 emulator line
 wineserver -k 2>/dev/null || true
+for number in 1 2 3 4; do
+    wine reg add 'HKLM\Software\Wine\Ports' /v "COM$number" /t REG_SZ /d "" /f >/dev/null
+done
+wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /t REG_SZ /d "Liberation Sans" /f \
+    >/dev/null
 wine reg add 'HKLM\Software\Wine\Ports' /v COM5 /t REG_SZ /d "$(readlink -f "$work/line")" /f \
     >/dev/null
 wineserver -k 2>/dev/null || true
@@ -149,19 +163,18 @@ wait "$holder" || true
 check "the installer installs silently" wine "$INSTALLER" /S </dev/null
 installed="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/Programs/interface_with_modbus"
 check "the program is installed" test -f "$installed/interface_with_modbus.exe"
-Xvfb :93 -screen 0 1280x800x24 >/dev/null 2>&1 &
-pids+=($!)
-sleep 1
+start_virtual_display 1280x800x24
+export DISPLAY=$VIRTUAL_DISPLAY
 start=$(date +%s.%N)
-DISPLAY=:93 wine "$installed/interface_with_modbus.exe" </dev/null >/dev/null 2>&1 &
+wine "$installed/interface_with_modbus.exe" </dev/null >"$work/window.log" 2>&1 &
 program=$!
 pids+=("$program")
+window_geometry=
 window_opened() {
     local tries=0
-    while [ "$tries" -lt 300 ]; do
-        if DISPLAY=:93 xwininfo -root -tree 2>/dev/null | grep -q '"Zivizivo do Vavuza"'; then
-            return 0
-        fi
+    while [ "$tries" -lt 600 ]; do
+        window_geometry=$(xwininfo -root -tree 2>/dev/null | grep '"Zivizivo do Vavuza"' | head -n 1)
+        [ -n "$window_geometry" ] && return 0
         sleep 0.1
         tries=$((tries + 1))
     done
@@ -169,7 +182,35 @@ window_opened() {
 }
 check "the installed program opens its window" window_opened
 echo "window of the installed program after $(echo "$(date +%s.%N) - $start" | bc) s"
-DISPLAY=:93 xwininfo -root -tree 2>/dev/null | grep '"Zivizivo do Vavuza"' | head -n 1 || true
+echo "$window_geometry"
+check "the window is 910 x 380" sh -c 'echo "$1" | grep -q " 910x380+"' _ "$window_geometry"
+
+# The operator's road for the text, by clicks where the window's layout puts
+# the controls (wine's fonts as above): connect to COM5, the only port the
+# list has, type the two lines, send them. The emulator's screen must be the
+# reference's after the same picture and lines.
+"$LINUX_BUILD/displayctl" send-text -q "$work/reference" "Linha um" "Linha dois"
+cp "$work/reference.png" "$work/expected-window.png"
+window=$(xdotool search --name "Zivizivo do Vavuza" | head -n 1)
+click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
+sleep 2
+click 355 12 # "Conectar"
+sleep 5
+click 185 267 # "txt_1"
+xdotool type --delay 50 "Linha um"
+click 185 297 # "txt_2"
+xdotool type --delay 50 "Linha dois"
+click 180 324 # "Enviar"
+window_sent_text() {
+    local tries=0
+    while [ "$tries" -lt 100 ]; do
+        cmp -s "$work/line.png" "$work/expected-window.png" && return 0
+        sleep 0.2
+        tries=$((tries + 1))
+    done
+    return 1
+}
+check "the window's text reaches the emulator" window_sent_text
 kill "$program" 2>/dev/null || true
 wine "$installed/desinstalar.exe" /CurrentUser /S </dev/null || true
 # The uninstaller runs from a copy of itself in the temporary folder.
