@@ -181,6 +181,11 @@ window_opened() {
     return 1
 }
 check "the installed program opens its window" window_opened
+if [ -z "$window_geometry" ]; then
+    echo "wine's processes, the program's among them:"
+    winedbg --command "info process" 2>/dev/null | tr -d '\r' | sed 's/^/  /' || true
+    xwininfo -root -tree 2>/dev/null | grep -v '(has no name)' | sed 's/^/  /' | head -n 20 || true
+fi
 echo "window of the installed program after $(echo "$(date +%s.%N) - $start" | bc) s"
 echo "$window_geometry"
 check "the window is 910 x 380" sh -c 'echo "$1" | grep -q " 910x380+"' _ "$window_geometry"

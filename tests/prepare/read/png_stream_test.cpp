@@ -6,7 +6,7 @@
 #include "png_stream.h"
 #include "refusal_words.h"
 #include "sandbox.h"
-#include "../isolate/sandbox_test_support.h"
+#include "sandbox_test_support.h"
 #include "source_check.h"
 #include "temp_dir.h"
 
