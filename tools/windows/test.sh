@@ -39,6 +39,12 @@ pids=()
 export WINEPREFIX="$WINDOWS_CACHE/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # displayctl's English texts, whatever the machine's language.
 export LANGUAGE=C
+# One X display for every wine program from the first on: the first that
+# draws anything (the SVG's child, the installer) starts wine's desktop
+# process, and a desktop started without a display keeps every later window
+# of the session off the screen.
+start_virtual_display 1280x800x24
+export DISPLAY=$VIRTUAL_DISPLAY
 finish() {
     local pid
     for pid in "${pids[@]}"; do
@@ -91,11 +97,13 @@ emulator reference
 cp "$work/reference.png" "$work/expected.png"
 
 # COM5 is the emulator's pty; the wine server reads the ports when it starts.
-# The machine's own /dev/ttyS* would be COM1 and up: wine's driver on one
-# without a line behind it never finishes a QSerialPort open, so they are
-# left out. Arial is Liberation Sans, of the same widths, as on a Linux
-# desktop; with wine's fonts (fonts-wine) for the rest, the window is laid
-# out as on Windows.
+# Wine gives the machine's /dev/ttyS* the first free COM names. On a machine
+# whose ttyS0 has no line behind it, wine never finishes a QSerialPort open
+# there: the probe is given up after its timeout, but as COM1, the first one
+# probed, its thread kept the program busy. COM1 to COM4 stay empty, so it
+# comes after COM5. Arial is Liberation Sans, of the same widths, as on a
+# Linux desktop; with wine's own fonts (fonts-wine) for the rest, the window
+# is laid out as on Windows.
 emulator line
 wineserver -k 2>/dev/null || true
 for number in 1 2 3 4; do
@@ -106,7 +114,7 @@ wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /t REG_SZ /d "Libe
 wine reg add 'HKLM\Software\Wine\Ports' /v COM5 /t REG_SZ /d "$(readlink -f "$work/line")" /f \
     >/dev/null
 wineserver -k 2>/dev/null || true
-wineserver -p
+wineserver -p >/dev/null 2>&1
 wine wineboot >/dev/null 2>&1 || true
 
 displayctl=("$DEPLOY/displayctl.exe")
@@ -163,8 +171,6 @@ wait "$holder" || true
 check "the installer installs silently" wine "$INSTALLER" /S </dev/null
 installed="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/Programs/interface_with_modbus"
 check "the program is installed" test -f "$installed/interface_with_modbus.exe"
-start_virtual_display 1280x800x24
-export DISPLAY=$VIRTUAL_DISPLAY
 start=$(date +%s.%N)
 wine "$installed/interface_with_modbus.exe" </dev/null >"$work/window.log" 2>&1 &
 program=$!
