@@ -2,16 +2,16 @@
 # Set up, build with warnings as errors, and run the tests.
 #   tools/test.sh              everything, as CI runs it: the normal suite in build/,
 #                              the Qt-free core cross-built for Windows and its tests
-#                              under wine in build-windows-core/, the Windows build
-#                              end to end under wine in build-windows/ (where the
-#                              cross-built Qt is cached), a clean clone's
+#                              under wine in build-windows-core/, a clean clone's
 #                              install and package in build-clean/, the same suite
 #                              under AddressSanitizer and UBSan in build-sanitize/,
 #                              then the fuzz targets
 #   tools/test.sh --quick      the normal suite only
 #   tools/test.sh --sanitize   the sanitizer suite only
 #   tools/test.sh --windows-core    the Windows core only
-#   tools/test.sh --windows         the Windows build end to end under wine only
+#   tools/test.sh --windows         the Windows build end to end under wine (on
+#                                   request: with it, everything took 45.5 min in a
+#                                   fresh clone, past the 45 CI is kept under)
 #   tools/test.sh --clean-install   the clean clone's install and package only
 # Ends with one line per stage: passed, failed, or skipped (an earlier stage
 # failed, or what the stage needs is missing); exits non-zero when any stage
@@ -160,7 +160,6 @@ case "$mode" in
 all)
     stage "normal suite" normal_suite
     stage "Windows core" windows_core
-    stage "Windows build" windows_road
     stage "clean install" clean_install
     stage "sanitizer suite" sanitizer_suite
     stage "fuzz targets" fuzz_targets
