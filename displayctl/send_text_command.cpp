@@ -53,9 +53,6 @@ int sendTextCommand(const QStringList &arguments)
     ModbusSettings settings;
     settings.responseTimeout = std::chrono::milliseconds(*timeoutMs);
     settings.repeats = *repeats;
-    // A device that answers later than the timeout answers each repeat too:
-    // those answers must not pass for the next request's.
-    settings.matchAnswers = true;
     LibmodbusOpener opener(settings, tracer ? &*tracer : nullptr);
     SleepClock clock;
     std::unique_ptr<ModbusChannel> channel;

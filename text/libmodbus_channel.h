@@ -21,9 +21,8 @@ struct ModbusSettings {
     // request of this channel is set aside and the wait goes on, and all
     // attempts of a request share one time allowed, (repeats + 1) response
     // timeouts from its first sending; an answer read after that counts as
-    // none. Off, the first answer is taken whatever it answers, as the
-    // window always has.
-    bool matchAnswers = false;
+    // none. Off, the first answer is taken whatever it answers.
+    bool matchAnswers = true;
 };
 
 // The Modbus channel on libmodbus: RTU at the raw channel's line settings,

@@ -298,6 +298,45 @@ TEST_F(EndToEnd, ATextSendToAFaultyDeviceIsReportedAndNothingIsShown)
     }
 }
 
+// A device that answers later than the 0.3 s timeout answers the repeat of
+// each request too, and that answer comes during the 0.3 s pause: it is not
+// taken for the block's answer, so nothing is reported whenever each write is
+// confirmed within its 2 x 0.3 s. 600 ms late, the 12901 write is not.
+TEST_F(EndToEnd, ATextSendToALateDeviceIsReportedOnlyWhenAWriteWentUnconfirmed)
+{
+    struct Case {
+        const char *lateMs;
+        bool shown;
+    };
+    const Case cases[] = {{"250", true}, {"310", true}, {"450", true}, {"600", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string("--reply-late-ms ") + c.lateMs);
+        EmulatorProcess emulator(DISPLAY_EMULATOR_PATH,
+                                 std::vector<std::string>{"--reply-late-ms", c.lateMs});
+        ASSERT_NO_FATAL_FAILURE(connectTo(emulator));
+        for (const auto &[key, line] : {std::pair{Control::Line1, QStringLiteral("Olá")},
+                                        std::pair{Control::Line2, QStringLiteral("Linha 2")}}) {
+            control<QLineEdit>(key)->clear();
+            typeInto(key, line);
+        }
+        press(Control::SendText);
+
+        if (c.shown) {
+            EXPECT_TRUE(answerer.messages.empty()) << answerer.messages.front();
+            EXPECT_TRUE(emulator.waitForLog("text \"Olá\" \"Linha 2\"", 5s)) << emulator.log();
+        } else {
+            ASSERT_EQ(answerer.messages.size(), 1u);
+            EXPECT_NE(answerer.messages[0].find("registrador 12901"), std::string::npos)
+                << answerer.messages[0];
+            EXPECT_NE(answerer.messages[0].find("o dispositivo não respondeu"), std::string::npos)
+                << answerer.messages[0];
+            EXPECT_EQ(emulator.log().find("text \""), std::string::npos) << emulator.log();
+        }
+        press(Control::Connect); // disconnect, for the next device
+        answerer.messages.clear();
+    }
+}
+
 // The line fails under the start-of-image command or the upload: "Porta
 // desconectada.", the Disconnected look of a lost link, and the device
 // shows no new picture.

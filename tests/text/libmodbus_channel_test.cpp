@@ -208,7 +208,7 @@ class LibmodbusChannelEarlierAnswer : public LibmodbusChannelTest,
 // of the right answer, as a device that answers later than the timeout does
 // with the repeat of a request. Matched, that answer is set aside when this
 // channel sent the request it answers; otherwise it still reads as corrupt.
-// Unmatched, as the window has it, the first answer is taken.
+// Unmatched, the first answer is taken.
 TEST_P(LibmodbusChannelEarlierAnswer, IsSetAsideOnlyWhenMatchedAndTheChannelsOwn)
 {
     const EarlierAnswer &c = GetParam();
