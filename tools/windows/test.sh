@@ -10,6 +10,8 @@
 #   picture and lines;
 # - displayctl.exe prepare draws an SVG and refuses one that costs more
 #   than its CPU time;
+# - a line pulled during send-image (COM7, an emulator that drops it) is
+#   reported as disconnected;
 # - a second holder of COM5 is refused as busy;
 # - the installer installs silently, the installed interface_with_modbus.exe
 #   opens its 910 x 380 window, and clicks and keys connect it to COM5 and
@@ -52,6 +54,7 @@ finish() {
         wait "$pid" 2>/dev/null || true
     done
     wine reg delete 'HKLM\Software\Wine\Ports' /v COM5 /f >/dev/null 2>&1 || true
+    wine reg delete 'HKLM\Software\Wine\Ports' /v COM7 /f >/dev/null 2>&1 || true
     stop_virtual_display
     wineserver -k 2>/dev/null || true
     [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"
@@ -105,6 +108,11 @@ cp "$work/reference.png" "$work/expected.png"
 # Linux desktop; with wine's own fonts (fonts-wine) for the rest, the window
 # is laid out as on Windows.
 emulator line
+# COM7: a device whose line goes in the middle of the upload.
+"$LINUX_BUILD/display-emulator" --no-window --link "$work/pulled" --drop-after 20000 \
+    >"$work/pulled.log" 2>&1 &
+pids+=($!)
+wait_for "$work/pulled"
 wineserver -k 2>/dev/null || true
 for number in 1 2 3 4; do
     wine reg add 'HKLM\Software\Wine\Ports' /v "COM$number" /t REG_SZ /d "" /f >/dev/null
@@ -112,6 +120,8 @@ done
 wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /t REG_SZ /d "Liberation Sans" /f \
     >/dev/null
 wine reg add 'HKLM\Software\Wine\Ports' /v COM5 /t REG_SZ /d "$(readlink -f "$work/line")" /f \
+    >/dev/null
+wine reg add 'HKLM\Software\Wine\Ports' /v COM7 /t REG_SZ /d "$(readlink -f "$work/pulled")" /f \
     >/dev/null
 wineserver -k 2>/dev/null || true
 wineserver -p >/dev/null 2>&1
@@ -125,6 +135,17 @@ check "send-image reaches the emulator" \
 check "send-text reaches the emulator" \
     wine "${displayctl[@]}" send-text -q COM5 "Olá, operador" "Linha dois" </dev/null
 check "the emulator shows what the Linux build shows" cmp -s "$work/line.png" "$work/expected.png"
+
+# The line pulled under the upload: the write fails, and send-image says so.
+pulled_line_is_reported() {
+    local said
+    if said=$(wine "${displayctl[@]}" send-image COM7 "Z:$work/picture.png" </dev/null 2>&1); then
+        return 1
+    fi
+    echo "$said" | tr -d '\r' | grep -q "Port disconnected." &&
+        ! grep -q "image complete" "$work/pulled.log"
+}
+check "a line pulled during send-image is reported" pulled_line_is_reported
 
 # prepare's decoding child draws an SVG (offscreen, in its job), and ends
 # one whose drawing costs more than its CPU time: many paths, each across
