@@ -221,7 +221,13 @@ windows_build() {
             "$WINDOWS_LIBMODBUS" "$WINDOWS_LIBIMAGEQUANT")" \
         -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
     rm -f "$BUILD_DIR/ccache-stats.log"
+    # rcc dates each resource by its file, which a clone makes anew; dated as
+    # the last commit, the generated source is the same in every clone of
+    # it, and so is its hash in the compiler cache.
+    local dated
+    dated=$(git -C "$ROOT" log -1 --format=%ct 2>/dev/null || echo 1577836800)
     phase "Cross-building the programs" "$log" true -- own_settings \
+        env QT_RCC_SOURCE_DATE_OVERRIDE="$dated" \
         cmake --build "$BUILD_DIR" -j "$(nproc)" --target programs
     cache_hits
     phase "Gathering the programs, DLLs and plugins in $(basename "$DEPLOY")" "$log" true -- deploy
