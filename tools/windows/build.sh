@@ -25,7 +25,7 @@ INSTALLER="$BUILD_DIR/$NAME-setup.exe"
 ZIP="$BUILD_DIR/$NAME-windows-x64.zip"
 log="$WINDOWS_LOGS/build.log"
 WINDOWS_CCACHE="$WINDOWS_CACHE/ccache"
-CCACHE_SIZE=2G
+WINDOWS_CCACHE_SIZE=2G
 
 # The Qt plugins the programs load: the window system, the Windows style,
 # the picture formats preparar-imagem reads and the SVG icon engine; the
@@ -190,7 +190,7 @@ launchers() {
 cache_size() {
     command -v ccache >/dev/null || return 0
     mkdir -p "$WINDOWS_CCACHE"
-    CCACHE_DIR=$WINDOWS_CCACHE ccache --max-size "$CCACHE_SIZE" >/dev/null
+    CCACHE_DIR=$WINDOWS_CCACHE ccache --max-size "$WINDOWS_CCACHE_SIZE" >/dev/null
 }
 
 # cache_hits: how many of the last build's compilations the cache gave.
