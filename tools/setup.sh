@@ -38,10 +38,11 @@ WINDOWS_CORE_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev)
 
 # What the whole Windows build needs on top: zlib, libmodbus's autotools,
 # pkg-config for the cross-built libraries, the installer and the zip; the
-# window road under wine clicks with xdotool and lays out in wine's fonts.
+# window road under wine clicks with xdotool and lays out in wine's fonts;
+# ccache keeps the project's own objects for the next clone.
 WINDOWS_PACKAGES=("${WINDOWS_CORE_PACKAGES[@]}" libz-mingw-w64-dev mingw-w64-tools
     autoconf automake libtool nsis zip
-    xdotool fonts-wine)
+    xdotool fonts-wine ccache)
 
 # progress_start LABEL COMMAND...: until progress_stop, shows "LABEL: " and
 # what COMMAND prints, with the seconds gone by: rewritten in place each

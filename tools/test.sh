@@ -2,16 +2,17 @@
 # Set up, build with warnings as errors, and run the tests.
 #   tools/test.sh              everything, as CI runs it: the normal suite in build/,
 #                              the Qt-free core cross-built for Windows and its tests
-#                              under wine in build-windows-core/, a clean clone's
+#                              under wine in build-windows-core/, the Windows build
+#                              end to end under wine in build-windows/ (where the
+#                              cross-built Qt is cached; the project's objects come
+#                              from the cache's ccache), a clean clone's
 #                              install and package in build-clean/, the same suite
 #                              under AddressSanitizer and UBSan in build-sanitize/,
 #                              then the fuzz targets
 #   tools/test.sh --quick      the normal suite only
 #   tools/test.sh --sanitize   the sanitizer suite only
 #   tools/test.sh --windows-core    the Windows core only
-#   tools/test.sh --windows         the Windows build end to end under wine (on
-#                                   request: with it, everything took 45.5 min in a
-#                                   fresh clone, past the 45 CI is kept under)
+#   tools/test.sh --windows         the Windows build end to end under wine only
 #   tools/test.sh --clean-install   the clean clone's install and package only
 # Ends with one line per stage: passed, failed, or skipped (an earlier stage
 # failed, or what the stage needs is missing); exits non-zero when any stage
@@ -69,7 +70,8 @@ windows_core() {
 # Only where tools/windows/build.sh left the cross-built Qt in the cache (25
 # to 30 minutes of both cores to make, so CI on a fresh machine goes without,
 # and says so): the installer and zip made again (on a warm cache, this
-# project alone), and the road through COM5 under wine.
+# project alone, its objects mostly from the compiler cache even in a fresh
+# clone), and the road through COM5 under wine.
 windows_road() {
     if ! (source "$ROOT/tools/windows/qt.sh" && test -f "$WINDOWS_QT/.qtbase-complete"); then
         skipped="skipped: run tools/windows/build.sh first"
@@ -160,6 +162,7 @@ case "$mode" in
 all)
     stage "normal suite" normal_suite
     stage "Windows core" windows_core
+    stage "Windows build" windows_road
     stage "clean install" clean_install
     stage "sanitizer suite" sanitizer_suite
     stage "fuzz targets" fuzz_targets

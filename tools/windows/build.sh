@@ -5,7 +5,8 @@
 # 2. libpng, libmodbus, libimagequant (deps.sh) and Qt 6.4.2 (qt.sh) from
 #    Debian's source packages, cross-built once into the cache folder and
 #    reused by every later run;
-# 3. this project for x86_64-w64-mingw32 in build-windows/;
+# 3. this project for x86_64-w64-mingw32 in build-windows/, through ccache
+#    with its cache in the cache folder (ccache/), shared by every clone;
 # 4. build-windows/interface_with_modbus-VERSION/: what `cmake --install`
 #    puts in place (the three programs, displayctl's prepare helper and its
 #    catalogues), with the DLLs they import, found by reading the import
@@ -23,6 +24,8 @@ DEPLOY="$BUILD_DIR/$NAME"
 INSTALLER="$BUILD_DIR/$NAME-setup.exe"
 ZIP="$BUILD_DIR/$NAME-windows-x64.zip"
 log="$WINDOWS_LOGS/build.log"
+WINDOWS_CCACHE="$WINDOWS_CACHE/ccache"
+WINDOWS_CCACHE_SIZE=2G
 
 # The Qt plugins the programs load: the window system, the Windows style,
 # the picture formats preparar-imagem reads and the SVG icon engine; the
@@ -155,6 +158,51 @@ portable_zip() {
     (cd "$BUILD_DIR" && find "$NAME" | LC_ALL=C sort | zip -q -X -9 "$ZIP" -@)
 }
 
+# own_settings COMMAND...: COMMAND without the caller's ccache settings and
+# CMake launchers, so that the build is the same from any shell.
+own_settings() (
+    local name
+    for name in $(compgen -e); do
+        case $name in
+        CCACHE_* | CMAKE_C_COMPILER_LAUNCHER | CMAKE_CXX_COMPILER_LAUNCHER) unset "$name" ;;
+        esac
+    done
+    "$@"
+)
+
+# launchers: the CMake settings that put ccache in front of this project's
+# compilers, where it is installed. Paths under the clone's root are hashed
+# relative to it, the working folder not at all, so a fresh clone elsewhere
+# takes what an earlier clone compiled. The settings go into the launcher
+# itself, so that a later cmake --build by hand uses the same cache; the
+# stats log says how many compilations were hits.
+launchers() {
+    local launcher=""
+    if command -v ccache >/dev/null; then
+        launcher="env;CCACHE_DIR=$WINDOWS_CCACHE;CCACHE_BASEDIR=$ROOT;CCACHE_NOHASHDIR=1"
+        launcher+=";CCACHE_STATSLOG=$BUILD_DIR/ccache-stats.log;ccache"
+    fi
+    echo "-DCMAKE_C_COMPILER_LAUNCHER=$launcher"
+    echo "-DCMAKE_CXX_COMPILER_LAUNCHER=$launcher"
+}
+
+# cache_size: the compiler cache capped, kept in its own ccache.conf.
+cache_size() {
+    command -v ccache >/dev/null || return 0
+    mkdir -p "$WINDOWS_CCACHE"
+    CCACHE_DIR=$WINDOWS_CCACHE ccache --max-size "$WINDOWS_CCACHE_SIZE" >/dev/null
+}
+
+# cache_hits: how many of the last build's compilations the cache gave.
+cache_hits() {
+    local stats="$BUILD_DIR/ccache-stats.log"
+    [ -f "$stats" ] || return 0
+    local calls hits
+    calls=$(grep -c '^# ' "$stats" || true)
+    hits=$(grep -cE '^(direct|preprocessed)_cache_hit$' "$stats" || true)
+    echo "Compiler cache: $hits of $calls compilations were hits"
+}
+
 windows_build() {
     install_missing "${WINDOWS_PACKAGES[@]}"
     windows_deps all
@@ -162,15 +210,26 @@ windows_build() {
 
     : >"$log"
     export PKG_CONFIG_LIBDIR="$WINDOWS_LIBMODBUS/lib/pkgconfig:$WINDOWS_LIBIMAGEQUANT/lib/pkgconfig:$WINDOWS_LIBPNG/lib/pkgconfig"
-    phase "Configuring the program for Windows" "$log" true -- \
-        cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    own_settings cache_size
+    local launcher
+    mapfile -t launcher < <(launchers)
+    phase "Configuring the program for Windows" "$log" true -- own_settings \
+        cmake "${launcher[@]}" -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DWARNINGS_AS_ERRORS=ON -DBUILD_TESTING=OFF \
         -DCMAKE_TOOLCHAIN_FILE="$WINDOWS_TOOLCHAIN" -DCMAKE_PREFIX_PATH="$WINDOWS_QT" \
         -DWINDOWS_PREFIXES="$(windows_prefixes "$WINDOWS_QT" "$WINDOWS_LIBPNG" \
             "$WINDOWS_LIBMODBUS" "$WINDOWS_LIBIMAGEQUANT")" \
         -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
-    phase "Cross-building the programs" "$log" true -- \
+    rm -f "$BUILD_DIR/ccache-stats.log"
+    # rcc dates each resource by its file, which a clone makes anew; dated as
+    # the last commit, the generated source is the same in every clone of
+    # it, and so is its hash in the compiler cache.
+    local dated
+    dated=$(git -C "$ROOT" log -1 --format=%ct 2>/dev/null || echo 1577836800)
+    phase "Cross-building the programs" "$log" true -- own_settings \
+        env QT_RCC_SOURCE_DATE_OVERRIDE="$dated" \
         cmake --build "$BUILD_DIR" -j "$(nproc)" --target programs
+    cache_hits
     phase "Gathering the programs, DLLs and plugins in $(basename "$DEPLOY")" "$log" true -- deploy
     phase "Making the installer" "$log" true -- installer
     phase "Making the zip" "$log" true -- portable_zip
