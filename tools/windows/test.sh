@@ -186,6 +186,14 @@ refused_as_busy() {
     echo "$said" | tr -d '\r' | grep -q "the port is in use by another program"
 }
 check "a second holder of COM5 is refused as busy" refused_as_busy
+refused_as_busy_in_portuguese() {
+    local said
+    if said=$(LANGUAGE=pt_BR wine "${displayctl[@]}" send-text COM5 a b </dev/null 2>&1); then
+        return 1
+    fi
+    echo "$said" | tr -d '\r' | grep -q "a porta está em uso por outro programa"
+}
+check "... in Portuguese too" refused_as_busy_in_portuguese
 wait "$holder" || true
 
 # The installer, silently, per user; the installed program opens its window.
