@@ -83,13 +83,15 @@ wait_for() {
     [ -e "$1" ]
 }
 
-# emulator NAME: a Linux display-emulator whose pty is $work/NAME, its
-# screen in $work/NAME.png.
+# emulator NAME [OPTION...]: a Linux display-emulator whose pty is
+# $work/NAME, its screen in $work/NAME.png.
 emulator() {
-    "$LINUX_BUILD/display-emulator" --no-window --link "$work/$1" --snapshot "$work/$1.png" \
-        >"$work/$1.log" 2>&1 &
+    local name=$1
+    shift
+    "$LINUX_BUILD/display-emulator" --no-window --link "$work/$name" \
+        --snapshot "$work/$name.png" "$@" >"$work/$name.log" 2>&1 &
     pids+=($!)
-    wait_for "$work/$1"
+    wait_for "$work/$name"
 }
 
 # The picture and the lines, once through Linux displayctl as the reference.
@@ -109,10 +111,7 @@ cp "$work/reference.png" "$work/expected.png"
 # is laid out as on Windows.
 emulator line
 # COM7: a device whose line goes in the middle of the upload.
-"$LINUX_BUILD/display-emulator" --no-window --link "$work/pulled" --drop-after 20000 \
-    >"$work/pulled.log" 2>&1 &
-pids+=($!)
-wait_for "$work/pulled"
+emulator pulled --drop-after 20000
 wineserver -k 2>/dev/null || true
 for number in 1 2 3 4; do
     wine reg add 'HKLM\Software\Wine\Ports' /v "COM$number" /t REG_SZ /d "" /f >/dev/null
@@ -178,22 +177,17 @@ wine "${displayctl[@]}" send-image -q --settle-ms 3000 COM5 "Z:$work/picture.png
 holder=$!
 pids+=("$holder")
 sleep 1.5
+# refused_as_busy LANGUAGE WORDS: a second holder fails, saying WORDS.
 refused_as_busy() {
     local said
-    if said=$(wine "${displayctl[@]}" send-text COM5 a b </dev/null 2>&1); then
+    if said=$(LANGUAGE=$1 wine "${displayctl[@]}" send-text COM5 a b </dev/null 2>&1); then
         return 1
     fi
-    echo "$said" | tr -d '\r' | grep -q "the port is in use by another program"
+    echo "$said" | tr -d '\r' | grep -q "$2"
 }
-check "a second holder of COM5 is refused as busy" refused_as_busy
-refused_as_busy_in_portuguese() {
-    local said
-    if said=$(LANGUAGE=pt_BR wine "${displayctl[@]}" send-text COM5 a b </dev/null 2>&1); then
-        return 1
-    fi
-    echo "$said" | tr -d '\r' | grep -q "a porta está em uso por outro programa"
-}
-check "... in Portuguese too" refused_as_busy_in_portuguese
+check "a second holder of COM5 is refused as busy" \
+    refused_as_busy C "the port is in use by another program"
+check "... in Portuguese too" refused_as_busy pt_BR "a porta está em uso por outro programa"
 wait "$holder" || true
 
 # The installer, silently, per user; the installed program opens its window.
