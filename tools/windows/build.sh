@@ -209,12 +209,14 @@ windows_build() {
     windows_build_qt
 
     : >"$log"
-    export PKG_CONFIG_LIBDIR="$WINDOWS_LIBMODBUS/lib/pkgconfig:$WINDOWS_LIBIMAGEQUANT/lib/pkgconfig:$WINDOWS_LIBPNG/lib/pkgconfig"
+    # Only for this build (a rerun of cmake inside it included): a Linux build
+    # configured later in the same shell (test.sh's) must find Linux libraries.
+    local pkgconfig="$WINDOWS_LIBMODBUS/lib/pkgconfig:$WINDOWS_LIBIMAGEQUANT/lib/pkgconfig:$WINDOWS_LIBPNG/lib/pkgconfig"
     own_settings cache_size
     local launcher
     mapfile -t launcher < <(launchers)
     phase "Configuring the program for Windows" "$log" true -- own_settings \
-        cmake "${launcher[@]}" -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        env PKG_CONFIG_LIBDIR="$pkgconfig" cmake "${launcher[@]}" -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DWARNINGS_AS_ERRORS=ON -DBUILD_TESTING=OFF \
         -DCMAKE_TOOLCHAIN_FILE="$WINDOWS_TOOLCHAIN" -DCMAKE_PREFIX_PATH="$WINDOWS_QT" \
         -DWINDOWS_PREFIXES="$(windows_prefixes "$WINDOWS_QT" "$WINDOWS_LIBPNG" \
@@ -227,7 +229,7 @@ windows_build() {
     local dated
     dated=$(git -C "$ROOT" log -1 --format=%ct 2>/dev/null || echo 1577836800)
     phase "Cross-building the programs" "$log" true -- own_settings \
-        env QT_RCC_SOURCE_DATE_OVERRIDE="$dated" \
+        env QT_RCC_SOURCE_DATE_OVERRIDE="$dated" PKG_CONFIG_LIBDIR="$pkgconfig" \
         cmake --build "$BUILD_DIR" -j "$(nproc)" --target programs
     cache_hits
     phase "Gathering the programs, DLLs and plugins in $(basename "$DEPLOY")" "$log" true -- deploy
